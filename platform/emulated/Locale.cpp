@@ -1,0 +1,68 @@
+// Locale services of the user default locale, with en-US conventions over the
+// ANSI code page 1252.
+#include "platform/Locale.h"
+
+#include <cstring>
+
+#include "platform/Error.h"
+
+namespace qv::platform {
+
+namespace {
+
+// Lower case of a code page 1252 character.
+unsigned char FoldCase(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<unsigned char>(c + 0x20);
+    }
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {  // Latin-1 capitals, not the multiplication sign
+        return static_cast<unsigned char>(c + 0x20);
+    }
+    switch (c) {
+        case 0x8A:
+            return 0x9A;  // S with caron
+        case 0x8C:
+            return 0x9C;  // ligature OE
+        case 0x8E:
+            return 0x9E;  // Z with caron
+        case 0x9F:
+            return 0xFF;  // Y with diaeresis
+        default:
+            return c;
+    }
+}
+
+}  // namespace
+
+int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
+                   const char* lpString2, int cchCount2) {
+    if (lpString1 == nullptr || lpString2 == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if ((dwCmpFlags & ~NORM_IGNORECASE) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    (void)Locale;  // every locale compares by the user default's rules here
+    const std::size_t n1 = cchCount1 < 0 ? std::strlen(lpString1) : std::size_t(cchCount1);
+    const std::size_t n2 = cchCount2 < 0 ? std::strlen(lpString2) : std::size_t(cchCount2);
+    const bool ignoreCase = (dwCmpFlags & NORM_IGNORECASE) != 0;
+    for (std::size_t i = 0; i < n1 && i < n2; ++i) {
+        unsigned char a = static_cast<unsigned char>(lpString1[i]);
+        unsigned char b = static_cast<unsigned char>(lpString2[i]);
+        if (ignoreCase) {
+            a = FoldCase(a);
+            b = FoldCase(b);
+        }
+        if (a != b) {
+            return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+        }
+    }
+    if (n1 == n2) {
+        return CSTR_EQUAL;
+    }
+    return n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,12 @@
+#include "platform/Locale.h"
+
+#include <windows.h>
+
+namespace qv::platform {
+
+int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
+                   const char* lpString2, int cchCount2) {
+    return ::CompareStringA(Locale, dwCmpFlags, lpString1, cchCount1, lpString2, cchCount2);
+}
+
+}  // namespace qv::platform
