@@ -7,12 +7,33 @@ if(BUILD_TESTING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-    add_library(GTest::gmock ALIAS gmock)
+    # Newer sources name their targets GTest:: themselves.
+    foreach(lib gtest gtest_main gmock)
+      if(NOT TARGET GTest::${lib})
+        add_library(GTest::${lib} ALIAS ${lib})
+      endif()
+    endforeach()
   else()
     find_package(GTest REQUIRED)
   endif()
+endif()
+
+# Under Wine all test programs share one prefix in the build tree. A fixture
+# creates it before the first test (so that no test pays for, or times out on,
+# its creation) and, last, waits for the Wine server to end so that the run
+# leaves no process behind.
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "No emulator to run the test programs: install wine64 or set QV_WINE64")
+  endif()
+  set(QV_WINE_ENVIRONMENT
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+  add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(qv_wine_prefix PROPERTIES FIXTURES_SETUP qv_wine TIMEOUT 600
+    ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
+  add_test(NAME qv_wine_server_exit COMMAND ${QV_WINESERVER} -w)
+  set_tests_properties(qv_wine_server_exit PROPERTIES FIXTURES_CLEANUP qv_wine TIMEOUT 120
+    ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
 endif()
 
 # qv_add_test(NAME SOURCES... [LIBS ...] [LINUX_ONLY])
@@ -30,7 +51,7 @@ function(qv_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
-      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QV_WINE_ENVIRONMENT}"
+                                            FIXTURES_REQUIRED qv_wine)
   endif()
 endfunction()
