@@ -36,6 +36,16 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
 endif()
 
+# Sanitizer builds: leaks are errors, and the emulated task allocator must be
+# able to report a refused request as null, as the real one does, instead of
+# the sanitizer ending the process.
+set(QV_TEST_ENVIRONMENT "")
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+  list(APPEND QV_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # qv_add_test(NAME SOURCES... [LIBS ...] [LINUX_ONLY])
 #   LINUX_ONLY marks tests that use the emulated platform's hooks.
 function(qv_add_test name)
@@ -50,8 +60,28 @@ function(qv_add_test name)
     target_link_options(${name} PRIVATE -static)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QV_WINE_ENVIRONMENT}"
-                                            FIXTURES_REQUIRED qv_wine)
-  endif()
+  qv_test_environment(${name})
+endfunction()
+
+# qv_test_environment(TEST...)
+#   Gives tests made with a plain add_test what qv_add_test gives its own: the
+#   sanitizer options, and under Wine the shared prefix and its fixture. Adds
+#   to the tests' environment rather than replacing it.
+function(qv_test_environment)
+  foreach(test IN LISTS ARGN)
+    set(changes "")
+    foreach(setting IN LISTS QV_TEST_ENVIRONMENT QV_WINE_ENVIRONMENT)
+      string(FIND "${setting}" "=" at)
+      string(SUBSTRING "${setting}" 0 ${at} variable)
+      math(EXPR at "${at} + 1")
+      string(SUBSTRING "${setting}" ${at} -1 value)
+      list(APPEND changes "${variable}=set:${value}")
+    endforeach()
+    if(changes)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qv_wine)
+    endif()
+  endforeach()
 endfunction()
