@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "qv/zel/DllString.h"
+#include "qv/zel/Exceptions.h"
+#include "qv/zel/osdep/FloatToString.h"
+#include "qv/zel/osdep/StringToFloat.h"
+#include "support/ErrorSite.h"
+#include "support/ScopedGlobalLocale.h"
+
+using qv::test::ClassicWith;
+using qv::test::ScopedGlobalLocale;
+using qv::zel::DllString;
+using qv::zel::exception::UnableToConvert;
+using qv::zel::osdep::FloatToString;
+using qv::zel::osdep::MaxFloatPrecision;
+using qv::zel::osdep::StringToFloat;
+
+namespace {
+
+constexpr const char* kReadSite = "qv/zel/osdep/StringToFloat";
+constexpr const char* kWriteSite = "qv/zel/osdep/FloatToString";
+constexpr const char* kUnknownLocale = "no-such-locale";
+
+std::string Str(const DllString& s) {
+    return std::string(s.Text(), s.Size());
+}
+
+std::string Fixed6(double value) {
+    return Str(FloatToString(value, "C", false, 6));
+}
+
+TEST(StringToFloatTest, ReadsTheLeadingNumberInTheClassicLocale) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.5", 1.5}, {"   1.5", 1.5},    {"\t\n1.5", 1.5}, {"1.5abc", 1.5},
+        {"1,5", 1.0}, {"-0.25", -0.25},   {".5", 0.5},      {"1e3", 1000.0},
+        {"+2", 2.0},  {"1.5E-3", 0.0015}, {"7 8", 7.0},     {"0", 0.0},
+        {"-0", -0.0}, {"1.5 ", 1.5},      {"0x1A", 0.0},  // hexadecimal is not read
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringToFloat(DllString(c.text), "C"), c.value) << c.text;
+    }
+    EXPECT_TRUE(std::signbit(StringToFloat(DllString("-0"), "C")));
+}
+
+TEST(StringToFloatTest, TextWithoutANumberFailsAtLine63) {
+    for (const char* text : {"abc", "   ", "", "inf", "nan", "-", ".", "e5", "1e", "1e999"}) {
+        EXPECT_THROWS_AT(UnableToConvert, StringToFloat(DllString(text), "C"), kReadSite, 63)
+            << '"' << text << '"';
+    }
+}
+
+TEST(StringToFloatTest, AnUnknownLocaleFailsAtLine58WhateverTheText) {
+    for (const char* text : {"1.5", "abc", ""}) {
+        EXPECT_THROWS_AT(UnableToConvert, StringToFloat(DllString(text), kUnknownLocale), kReadSite,
+                         58)
+            << text;
+    }
+}
+
+TEST(StringToFloatTest, NullLocaleReadsWithTheProcessDefault) {
+    const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
+    EXPECT_EQ(StringToFloat(DllString("1,5"), nullptr), 1.5);
+    // A named locale is not affected by the process default.
+    EXPECT_EQ(StringToFloat(DllString("1,5"), "C"), 1.0);
+}
+
+TEST(StringToFloatTest, AStreamInTheBadStateFailsAtLine63) {
+    const ScopedGlobalLocale refusing(ClassicWith<qv::test::RefusingNumGet>());
+    EXPECT_THROWS_AT(UnableToConvert, StringToFloat(DllString("1.5"), nullptr), kReadSite, 63);
+    EXPECT_EQ(StringToFloat(DllString("1.5"), "C"), 1.5);
+}
+
+TEST(FloatToStringTest, FixedSixDecimalsInTheClassicLocale) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1.5, "1.500000"},
+        {-2.5, "-2.500000"},
+        {0.0, "0.000000"},
+        {1234567.0, "1234567.000000"},  // no digit grouping
+        {0.0000006, "0.000001"},
+        {0.0000004, "0.000000"},
+        {-0.0000004, "-0.000000"},
+        {-0.0, "-0.000000"},
+        {1e20, "100000000000000000000.000000"},
+        {0.1, "0.100000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fixed6(c.value), c.text) << c.value;
+    }
+    // Every digit of the integer part, however large.
+    const std::string largest = Fixed6(std::numeric_limits<double>::max());
+    EXPECT_EQ(largest.size(), 309U + 7U);
+    EXPECT_EQ(largest.substr(0, 17), "17976931348623157");
+    EXPECT_EQ(largest.substr(309), ".000000");
+}
+
+TEST(FloatToStringTest, ScientificAndOtherPrecisions) {
+    EXPECT_EQ(Str(FloatToString(1.5, "C", true, 6)), "1.500000e+00");
+    EXPECT_EQ(Str(FloatToString(-123456.0, "C", true, 6)), "-1.234560e+05");
+    EXPECT_EQ(Str(FloatToString(1e-300, "C", true, 2)), "1.00e-300");
+    EXPECT_EQ(Str(FloatToString(1.4, "C", false, 0)), "1");
+    EXPECT_EQ(Str(FloatToString(1.4, "C", true, 0)), "1e+00");
+    EXPECT_EQ(Str(FloatToString(0.125, "C", false, 3)), "0.125");
+}
+
+TEST(FloatToStringTest, TheLargestPrecisionGivesEveryDigitOfADouble) {
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    const std::string text = Str(FloatToString(smallest, "C", false, MaxFloatPrecision));
+    ASSERT_EQ(text.size(), 2U + 1074U);
+    EXPECT_EQ(text.substr(0, 2), "0.");
+    // 2^-1074 ends in ...625, its last digit at the 1074th place.
+    EXPECT_EQ(text.substr(text.size() - 3), "625");
+    EXPECT_EQ(Str(FloatToString(1.5, "C", true, MaxFloatPrecision)).size(), 1U + 1U + 1074U + 4U);
+}
+
+TEST(FloatToStringTest, PrecisionOutOfRange) {
+    // A negative precision is refused before any locale is made.
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", false, -1), kWriteSite, 51);
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, true, -1), kWriteSite, 51);
+    EXPECT_THROWS_AT(UnableToConvert,
+                     FloatToString(1.5, "C", false, std::numeric_limits<std::int64_t>::min()),
+                     kWriteSite, 51);
+    // Beyond the digits of a double: the library would overflow the stack or
+    // cut the precision short.
+    for (const std::int64_t precision :
+         {MaxFloatPrecision + 1, std::int64_t{10000000}, std::int64_t{1} << 32,
+          (std::int64_t{1} << 32) + 6, std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", false, precision), kWriteSite, 65)
+            << precision;
+    }
+}
+
+TEST(FloatToStringTest, AnUnknownLocaleFailsAtLine65) {
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, false, 6), kWriteSite, 65);
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, true, 0), kWriteSite, 65);
+}
+
+TEST(FloatToStringTest, NullLocaleWritesWithTheProcessDefault) {
+    const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
+    EXPECT_EQ(Str(FloatToString(1.5, nullptr, false, 2)), "1,50");
+    EXPECT_EQ(Str(FloatToString(1.5, "C", false, 2)), "1.50");
+}
+
+TEST(FloatToStringTest, AFailedWriteFailsAtLine110) {
+    const ScopedGlobalLocale refusing(ClassicWith<qv::test::RefusingNumPut>());
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, nullptr, false, 6), kWriteSite, 110);
+    EXPECT_EQ(Str(FloatToString(1.5, "C", false, 6)), "1.500000");
+}
+
+TEST(FloatTextTest, StoredTextsReadBack) {
+    for (const double value : {0.0, 1.5, -2.5, 123456.125, 1e20, -0.0000004}) {
+        const DllString text = FloatToString(value, "C", false, 6);
+        EXPECT_DOUBLE_EQ(StringToFloat(text, "C"), value == -0.0000004 ? 0.0 : value) << value;
+    }
+}
+
+}  // namespace
