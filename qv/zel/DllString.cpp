@@ -148,6 +148,19 @@ Unit* DllStringStorage<Unit>::GrowBy(std::uint32_t n, const Unit** source) {
 
 template <class Unit>
 void DllStringStorage<Unit>::AppendUnits(const Unit* p, std::uint32_t count) {
+    // The common case, kept short: the text fits in the free room, so neither
+    // the storage nor any size check can change, and the new size stays below
+    // the capacity.
+    if (count <= static_cast<std::uint64_t>(limit - end)) {
+        if (count == 1) {
+            *end = *p;  // a single character costs no library call
+        } else if (count != 0) {
+            std::memmove(end, p, std::size_t{count} * sizeof(Unit));
+        }
+        end += count;
+        *end = Unit{};
+        return;
+    }
     Unit* at = GrowBy(count, &p);
     if (count != 0) {
         std::memmove(at, p, std::size_t{count} * sizeof(Unit));

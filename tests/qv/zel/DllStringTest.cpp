@@ -91,11 +91,20 @@ TEST(DllStringTest, AppendDoublesTheRequiredCapacity) {
     EXPECT_EQ(Str(s), u"aaaaabcdefg");
     s.Append(static_cast<const char16_t*>(nullptr));
     EXPECT_EQ(s.Size(), 11U);
+    const char16_t* grown = s.Text();
+    s.Append(u"h");  // a single character into the free room
+    EXPECT_EQ(Str(s), u"aaaaabcdefgh");
+    EXPECT_EQ(s.Text(), grown);
+    EXPECT_EQ(*s.End(), u'\0');
 
     DllString n;
     n.Append(DllString("12345"));
     EXPECT_EQ(n.Capacity(), 10U);
     EXPECT_EQ(Str(n), "12345");
+    n.Append(DllString("6"));
+    EXPECT_EQ(Str(n), "123456");
+    EXPECT_EQ(n.Capacity(), 10U);
+    EXPECT_EQ(n.Text()[6], '\0');
 }
 
 TEST(DllStringTest, AppendToItself) {
