@@ -1,0 +1,32 @@
+// The bit-array editor: a field that shows a 32-bit pattern as "0x" and eight
+// hexadecimal digits. A spin box in form only: it has no buttons and never steps.
+#pragma once
+
+#include <QAbstractSpinBox>
+#include <QString>
+#include <QValidator>
+
+#include <cstdint>
+
+namespace qv::variable::dialog::plugins {
+
+class HexSpinBox : public QAbstractSpinBox {
+    Q_OBJECT
+
+  public:
+    explicit HexSpinBox(QWidget* parent = nullptr);
+
+    // The shown text read in base 16; 0 for the bare prefix or a text that
+    // does not convert.
+    std::uint32_t value() const;
+    void setValue(std::uint32_t value);
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+
+  protected:
+    StepEnabled stepEnabled() const override;
+};
+
+}  // namespace qv::variable::dialog::plugins

@@ -1,0 +1,147 @@
+#include "dialog/plugins/initialvalue/Panes.h"
+
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <iterator>
+#include <limits>
+
+#include "dialog/plugins/initialvalue/HexSpinBox.h"
+
+namespace qv::variable::dialog::plugins {
+
+namespace {
+
+// The layout the analog, bit-array and string panes share: the caption over
+// the editor, both held at the top by a stretch below them.
+QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
+    auto* outer = new QVBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    const QString caption = QObject::tr("Initial Value");
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(new QLabel(caption), 0, Qt::Alignment());
+    column->addWidget(editor, 0, Qt::Alignment());
+    outer->addLayout(column, 0);
+    outer->addStretch(0);
+    return outer;
+}
+
+struct Range {
+    double minimum;
+    double maximum;
+};
+
+// By host type code 0 to 9: single, double, then the signed and unsigned
+// integers of 8, 16, 32 and 32 bits.
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
+constexpr Range kRanges[] = {
+    {-kFloatMax, kFloatMax},
+    {-kDoubleMax, kDoubleMax},
+    {-128.0, 127.0},
+    {0.0, 255.0},
+    {-32768.0, 32767.0},
+    {0.0, 65535.0},
+    {-2147483648.0, 2147483647.0},
+    {0.0, 4294967295.0},
+    {-2147483648.0, 2147483647.0},
+    {0.0, 4294967295.0},
+};
+
+}  // namespace
+
+// ---- _AnalogPane ----
+
+_AnalogPane::_AnalogPane() {
+    spinBox = new QDoubleSpinBox;
+    setLayout(CaptionedEditorLayout(spinBox));
+}
+
+QVariant _AnalogPane::GetValue() {
+    return QVariant(spinBox->value());
+}
+
+void _AnalogPane::SetValue(const QVariant& value) {
+    if (value.canConvert<double>()) {
+        spinBox->setValue(value.toDouble());
+    }
+}
+
+void _AnalogPane::ConfigureForType(std::int32_t code) {
+    const bool floating = code == 0 || code == 1;
+    spinBox->setDecimals(floating ? 8 : 0);
+    spinBox->setSingleStep(floating ? 0.1 : 1.0);
+    if (code >= 0 && code < static_cast<std::int32_t>(std::size(kRanges))) {
+        spinBox->setRange(kRanges[code].minimum, kRanges[code].maximum);
+    }
+}
+
+// ---- _BitArrayPane ----
+
+_BitArrayPane::_BitArrayPane() {
+    hexSpinBox = new HexSpinBox;
+    setLayout(CaptionedEditorLayout(hexSpinBox));
+}
+
+QVariant _BitArrayPane::GetValue() {
+    return QVariant(static_cast<uint>(hexSpinBox->value()));
+}
+
+void _BitArrayPane::SetValue(const QVariant& value) {
+    // Exactly unsigned 32-bit: a signed or a floating-point value is not a bit pattern.
+    if (value.userType() == QMetaType::UInt) {
+        hexSpinBox->setValue(value.toUInt());
+    }
+}
+
+// ---- _BooleanPane ----
+
+_BooleanPane::_BooleanPane() {
+    auto* group = new QGroupBox(tr("Initial Value"));
+    trueButton = new QRadioButton(tr("True"));
+    falseButton = new QRadioButton(tr("False"));
+    // Siblings in one group box: the buttons exclude each other.
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(trueButton, 0, Qt::Alignment());
+    buttons->addWidget(falseButton, 0, Qt::Alignment());
+    group->setLayout(buttons);
+    auto* outer = new QVBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(group, 0, Qt::AlignTop);
+    setLayout(outer);
+}
+
+QVariant _BooleanPane::GetValue() {
+    return QVariant(trueButton->isChecked());
+}
+
+void _BooleanPane::SetValue(const QVariant& value) {
+    if (value.canConvert<bool>()) {
+        (value.toBool() ? trueButton : falseButton)->setChecked(true);
+    }
+}
+
+// ---- _StringPane ----
+
+_StringPane::_StringPane() {
+    valueEdit = new QLineEdit;
+    setLayout(CaptionedEditorLayout(valueEdit));
+}
+
+QVariant _StringPane::GetValue() {
+    return QVariant(valueEdit->text());
+}
+
+void _StringPane::SetValue(const QVariant& value) {
+    if (value.canConvert<QString>()) {
+        valueEdit->setText(value.toString());
+    }
+}
+
+}  // namespace qv::variable::dialog::plugins

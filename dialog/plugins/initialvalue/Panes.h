@@ -1,0 +1,88 @@
+// The four editor panes of the Initial Value page: one widget per kind of
+// value, each reached by the page through the same two-operation interface.
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdint>
+
+class QDoubleSpinBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace qv::variable::dialog::plugins {
+
+class HexSpinBox;
+
+// The page reads and writes a pane's value as a variant. The page never
+// deletes a pane through this interface (the widgets belong to the host's
+// container), hence no virtual destructor.
+class _Pane {
+  public:
+    virtual QVariant GetValue() = 0;
+    // A variant of the wrong kind is ignored: the pane keeps what it shows.
+    virtual void SetValue(const QVariant& value) = 0;
+
+  protected:
+    ~_Pane() = default;
+};
+
+// Numbers, in a floating-point spin box that follows the variable's numeric type.
+class _AnalogPane : public QWidget, public _Pane {
+    Q_OBJECT
+
+  public:
+    _AnalogPane();
+
+    QVariant GetValue() override;
+    void SetValue(const QVariant& value) override;
+
+    // Decimals, step and range for a host type code 0 to 9; any other code
+    // sets whole-number steps and leaves the range.
+    void ConfigureForType(std::int32_t code);
+
+    QDoubleSpinBox* spinBox = nullptr;
+};
+
+// 32-bit bit patterns, in hexadecimal. Takes unsigned 32-bit variants only.
+class _BitArrayPane : public QWidget, public _Pane {
+    Q_OBJECT
+
+  public:
+    _BitArrayPane();
+
+    QVariant GetValue() override;
+    void SetValue(const QVariant& value) override;
+
+    HexSpinBox* hexSpinBox = nullptr;
+};
+
+// Booleans, as two exclusive radio buttons; false while neither is on.
+class _BooleanPane : public QWidget, public _Pane {
+    Q_OBJECT
+
+  public:
+    _BooleanPane();
+
+    QVariant GetValue() override;
+    void SetValue(const QVariant& value) override;
+
+    QRadioButton* trueButton = nullptr;
+    QRadioButton* falseButton = nullptr;
+};
+
+// Text, in a single-line edit.
+class _StringPane : public QWidget, public _Pane {
+    Q_OBJECT
+
+  public:
+    _StringPane();
+
+    QVariant GetValue() override;
+    void SetValue(const QVariant& value) override;
+
+    QLineEdit* valueEdit = nullptr;
+};
+
+}  // namespace qv::variable::dialog::plugins

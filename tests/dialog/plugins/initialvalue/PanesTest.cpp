@@ -1,0 +1,443 @@
+#include "dialog/plugins/initialvalue/Panes.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMargins>
+#include <QPoint>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QString>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "dialog/plugins/initialvalue/HexSpinBox.h"
+#include "support/QtApplication.h"
+
+using qv::variable::dialog::plugins::_AnalogPane;
+using qv::variable::dialog::plugins::_BitArrayPane;
+using qv::variable::dialog::plugins::_BooleanPane;
+using qv::variable::dialog::plugins::_Pane;
+using qv::variable::dialog::plugins::_StringPane;
+using qv::variable::dialog::plugins::HexSpinBox;
+
+namespace {
+
+constexpr double kFloatMax = 3.4028234663852886e+38;
+constexpr double kDoubleMax = 1.7976931348623157e+308;
+
+// ---- the interface ----
+
+// Slot of a virtual function from its member-function pointer (Itanium C++
+// ABI: one plus the byte offset of the function's entry in the table).
+template <class F>
+std::ptrdiff_t SlotOf(F function) {
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(function) == sizeof(rep));
+    std::memcpy(&rep, &function, sizeof rep);
+    EXPECT_EQ(rep.ptr % sizeof(void*), 1U) << "not a virtual function";
+    return static_cast<std::ptrdiff_t>(rep.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+TEST(PaneInterfaceTest, TwoSlotsAndNoData) {
+    EXPECT_EQ(SlotOf(&_Pane::GetValue), 0);
+    EXPECT_EQ(SlotOf(&_Pane::SetValue), 1);
+    static_assert(sizeof(_Pane) == sizeof(void*));
+    static_assert(!std::has_virtual_destructor_v<_Pane>);
+    static_assert(!std::is_destructible_v<_Pane>, "the page never deletes through _Pane");
+}
+
+// ---- meta-objects and run-time conversion ----
+
+template <class Pane>
+void ExpectMetaObject(const char* name) {
+    Pane pane;
+    QWidget* widget = &pane;
+    _Pane* part = &pane;
+    SCOPED_TRACE(name);
+    EXPECT_STREQ(pane.metaObject()->className(), name);
+    EXPECT_EQ(pane.metaObject(), &Pane::staticMetaObject);
+    EXPECT_EQ(Pane::staticMetaObject.superClass(), &QWidget::staticMetaObject);
+    EXPECT_EQ(Pane::staticMetaObject.methodCount(), QWidget::staticMetaObject.methodCount());
+    EXPECT_EQ(Pane::staticMetaObject.propertyCount(), QWidget::staticMetaObject.propertyCount());
+
+    EXPECT_EQ(pane.qt_metacast(nullptr), nullptr);
+    EXPECT_EQ(pane.qt_metacast(name), static_cast<void*>(&pane));
+    // The _Pane part sits after the widget: the answer is adjusted.
+    EXPECT_EQ(pane.qt_metacast("_Pane"), static_cast<void*>(part));
+    EXPECT_NE(static_cast<void*>(part), static_cast<void*>(widget));
+    EXPECT_EQ(pane.qt_metacast("QWidget"), static_cast<void*>(widget));
+    EXPECT_EQ(pane.qt_metacast("QObject"), static_cast<void*>(static_cast<QObject*>(&pane)));
+    EXPECT_EQ(pane.qt_metacast("qv::variable::dialog::plugins::_Pane"), nullptr);
+    EXPECT_EQ(pane.qt_metacast("qv::variable::dialog::plugins::HexSpinBox"), nullptr);
+    EXPECT_EQ(pane.qt_metacast(""), nullptr);
+
+    // The page's conversions from the stacked widget's widget.
+    EXPECT_EQ(dynamic_cast<_Pane*>(widget), part);
+    EXPECT_EQ(dynamic_cast<Pane*>(widget), &pane);
+    EXPECT_EQ(qobject_cast<Pane*>(static_cast<QObject*>(widget)), &pane);
+    EXPECT_EQ(dynamic_cast<_AnalogPane*>(widget) != nullptr, (std::is_same_v<Pane, _AnalogPane>));
+}
+
+TEST(PaneMetaObjectTest, QualifiedNamesAndCasts) {
+    ExpectMetaObject<_AnalogPane>("qv::variable::dialog::plugins::_AnalogPane");
+    ExpectMetaObject<_BitArrayPane>("qv::variable::dialog::plugins::_BitArrayPane");
+    ExpectMetaObject<_BooleanPane>("qv::variable::dialog::plugins::_BooleanPane");
+    ExpectMetaObject<_StringPane>("qv::variable::dialog::plugins::_StringPane");
+}
+
+// ---- layouts ----
+
+// The caption over the editor, held at the top of the pane.
+void ExpectCaptionedEditor(QWidget& pane, QWidget* editor) {
+    ASSERT_NE(editor, nullptr);
+    auto* outer = qobject_cast<QVBoxLayout*>(pane.layout());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(outer->count(), 2);
+    auto* column = qobject_cast<QVBoxLayout*>(outer->itemAt(0)->layout());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(outer->stretch(0), 0);
+    ASSERT_NE(outer->itemAt(1)->spacerItem(), nullptr);
+    EXPECT_TRUE(outer->itemAt(1)->expandingDirections() & Qt::Vertical);
+    EXPECT_EQ(outer->stretch(1), 0);
+
+    EXPECT_EQ(column->spacing(), 0);
+    ASSERT_EQ(column->count(), 2);
+    auto* caption = qobject_cast<QLabel*>(column->itemAt(0)->widget());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QLatin1String("Initial Value"));
+    EXPECT_EQ(column->itemAt(1)->widget(), editor);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(column->stretch(i), 0);
+        EXPECT_EQ(column->itemAt(i)->alignment(), Qt::Alignment());
+    }
+    EXPECT_EQ(caption->parentWidget(), &pane);
+    EXPECT_EQ(editor->parentWidget(), &pane);
+
+    // In a tall pane the two sit at the top, the editor right below the caption.
+    pane.resize(300, 600);
+    outer->activate();
+    EXPECT_EQ(caption->geometry().top(), 0);
+    EXPECT_EQ(editor->geometry().top(), caption->geometry().bottom() + 1);
+    EXPECT_LT(editor->geometry().bottom(), 200);
+}
+
+TEST(PaneLayoutTest, CaptionOverTheEditor) {
+    _AnalogPane analog;
+    ExpectCaptionedEditor(analog, analog.spinBox);
+    _BitArrayPane bitArray;
+    ExpectCaptionedEditor(bitArray, bitArray.hexSpinBox);
+    EXPECT_EQ(bitArray.hexSpinBox->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    _StringPane string;
+    ExpectCaptionedEditor(string, string.valueEdit);
+    EXPECT_EQ(string.valueEdit->maxLength(), QLineEdit().maxLength());  // no limit of its own
+}
+
+TEST(PaneLayoutTest, BooleanButtonsInAGroupAtTheTop) {
+    _BooleanPane pane;
+    auto* outer = qobject_cast<QVBoxLayout*>(pane.layout());
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(outer->count(), 1);
+    auto* group = qobject_cast<QGroupBox*>(outer->itemAt(0)->widget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(outer->itemAt(0)->alignment(), Qt::AlignTop);
+    EXPECT_EQ(outer->stretch(0), 0);
+    EXPECT_EQ(group->title(), QLatin1String("Initial Value"));
+
+    auto* buttons = qobject_cast<QVBoxLayout*>(group->layout());
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->count(), 2);
+    EXPECT_EQ(buttons->itemAt(0)->widget(), pane.trueButton);
+    EXPECT_EQ(buttons->itemAt(1)->widget(), pane.falseButton);
+    EXPECT_EQ(pane.trueButton->text(), QLatin1String("True"));
+    EXPECT_EQ(pane.falseButton->text(), QLatin1String("False"));
+    for (QRadioButton* button : {pane.trueButton, pane.falseButton}) {
+        EXPECT_EQ(button->parentWidget(), group);
+        EXPECT_TRUE(button->autoExclusive());
+        EXPECT_FALSE(button->isChecked());
+    }
+
+    // Top alignment keeps the group at its own height in a tall pane.
+    pane.resize(300, 600);
+    outer->activate();
+    EXPECT_EQ(group->geometry().top(), 0);
+    EXPECT_LT(group->geometry().height(), 300);
+}
+
+// ---- translation ----
+
+// Translates the captions in the contexts where the panes look them up, and
+// nothing anywhere else.
+class ContextTranslator : public QTranslator {
+  public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        const QByteArray where(context);
+        const QByteArray what(sourceText);
+        if (where == "QObject" && what == "Initial Value") {
+            return QStringLiteral("Anfangswert");
+        }
+        if (where == "qv::variable::dialog::plugins::_BooleanPane") {
+            if (what == "Initial Value") {
+                return QStringLiteral("Startwert");
+            }
+            if (what == "True") {
+                return QStringLiteral("Wahr");
+            }
+            if (what == "False") {
+                return QStringLiteral("Falsch");
+            }
+        }
+        return QString();
+    }
+};
+
+class ScopedTranslator {
+  public:
+    ScopedTranslator() { QCoreApplication::installTranslator(&translator); }
+    ~ScopedTranslator() { QCoreApplication::removeTranslator(&translator); }
+
+  private:
+    ContextTranslator translator;
+};
+
+TEST(PaneTranslationTest, CaptionsAreLookedUpInTheirContexts) {
+    const ScopedTranslator german;
+    _AnalogPane analog;
+    _BitArrayPane bitArray;
+    _StringPane string;
+    for (QWidget* pane : {static_cast<QWidget*>(&analog), static_cast<QWidget*>(&bitArray),
+                          static_cast<QWidget*>(&string)}) {
+        const auto* caption = pane->findChild<QLabel*>();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QLatin1String("Anfangswert")) << pane->metaObject()->className();
+    }
+    _BooleanPane boolean;
+    const auto* group = boolean.findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QLatin1String("Startwert"));
+    EXPECT_EQ(boolean.trueButton->text(), QLatin1String("Wahr"));
+    EXPECT_EQ(boolean.falseButton->text(), QLatin1String("Falsch"));
+}
+
+// ---- the analog pane ----
+
+TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
+    const struct {
+        std::int32_t code;
+        int decimals;
+        double step;
+        double minimum;
+        double maximum;
+    } cases[] = {
+        {0, 8, 0.1, -kFloatMax, kFloatMax},
+        {1, 8, 0.1, -kDoubleMax, kDoubleMax},
+        {2, 0, 1.0, -128.0, 127.0},
+        {3, 0, 1.0, 0.0, 255.0},
+        {4, 0, 1.0, -32768.0, 32767.0},
+        {5, 0, 1.0, 0.0, 65535.0},
+        {6, 0, 1.0, -2147483648.0, 2147483647.0},
+        {7, 0, 1.0, 0.0, 4294967295.0},
+        {8, 0, 1.0, -2147483648.0, 2147483647.0},
+        {9, 0, 1.0, 0.0, 4294967295.0},
+    };
+    _AnalogPane pane;
+    for (const auto& c : cases) {
+        pane.ConfigureForType(c.code);
+        EXPECT_EQ(pane.spinBox->decimals(), c.decimals) << c.code;
+        EXPECT_EQ(pane.spinBox->singleStep(), c.step) << c.code;
+        EXPECT_EQ(pane.spinBox->minimum(), c.minimum) << c.code;
+        EXPECT_EQ(pane.spinBox->maximum(), c.maximum) << c.code;
+    }
+    EXPECT_EQ(kFloatMax, static_cast<double>(std::numeric_limits<float>::max()));
+    EXPECT_EQ(kDoubleMax, std::numeric_limits<double>::max());
+}
+
+TEST(AnalogPaneTest, OtherCodesTakeWholeStepsAndKeepTheRange) {
+    _AnalogPane pane;
+    for (const std::int32_t other :
+         {10, 11, 12, 13, 14, -1, std::numeric_limits<std::int32_t>::min(),
+          std::numeric_limits<std::int32_t>::max()}) {
+        pane.ConfigureForType(4);
+        pane.ConfigureForType(other);
+        EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
+        EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
+        EXPECT_EQ(pane.spinBox->minimum(), -32768.0) << other;
+        EXPECT_EQ(pane.spinBox->maximum(), 32767.0) << other;
+        pane.ConfigureForType(1);
+        pane.ConfigureForType(other);
+        EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
+        EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
+        EXPECT_EQ(pane.spinBox->maximum(), kDoubleMax) << other;
+    }
+}
+
+TEST(AnalogPaneTest, ValuesAreRoundedAndClampedForTheType) {
+    const struct {
+        std::int32_t code;
+        double given;
+        double shown;
+        const char* text;
+    } cases[] = {
+        {2, 300.0, 127.0, "127"},
+        {2, -300.0, -128.0, "-128"},
+        {2, 3.7, 4.0, "4"},
+        {1, -5.0, -5.0, "-5.00000000"},
+        {1, 0.123456789, 0.12345679, "0.12345679"},
+        {0, -1.0, -1.0, "-1.00000000"},
+        {0, 1e39, kFloatMax, nullptr},
+        {3, -1.0, 0.0, "0"},
+        {5, 70000.0, 65535.0, "65535"},
+        {6, -3e9, -2147483648.0, "-2147483648"},
+        {7, 4294967295.0, 4294967295.0, "4294967295"},
+        {9, 1e10, 4294967295.0, "4294967295"},
+    };
+    _AnalogPane pane;
+    for (const auto& c : cases) {
+        pane.ConfigureForType(c.code);
+        pane.SetValue(QVariant(c.given));
+        const QVariant value = pane.GetValue();
+        EXPECT_EQ(value.userType(), static_cast<int>(QMetaType::Double));
+        EXPECT_EQ(value.toDouble(), c.shown) << c.code << " " << c.given;
+        if (c.text != nullptr) {
+            EXPECT_EQ(pane.spinBox->text(), QLatin1String(c.text)) << c.code << " " << c.given;
+        }
+    }
+}
+
+TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
+    _AnalogPane pane;
+    pane.ConfigureForType(1);
+    pane.SetValue(QVariant(2.5));
+    EXPECT_EQ(pane.GetValue().toDouble(), 2.5);
+    pane.SetValue(QVariant(7));
+    EXPECT_EQ(pane.GetValue().toDouble(), 7.0);
+    pane.SetValue(QVariant(QStringLiteral("-1.25")));
+    EXPECT_EQ(pane.GetValue().toDouble(), -1.25);
+    pane.SetValue(QVariant(true));
+    EXPECT_EQ(pane.GetValue().toDouble(), 1.0);
+    for (const QVariant& ignored : {QVariant(), QVariant(QPoint(1, 2))}) {
+        pane.SetValue(ignored);
+        EXPECT_EQ(pane.GetValue().toDouble(), 1.0) << ignored.typeName();
+    }
+}
+
+// ---- the bit-array pane ----
+
+TEST(BitArrayPaneTest, TakesUnsigned32BitVariantsOnly) {
+    _BitArrayPane pane;
+    QVariant value = pane.GetValue();
+    EXPECT_EQ(value.userType(), static_cast<int>(QMetaType::UInt));
+    EXPECT_EQ(value.toUInt(), 0U);
+
+    pane.SetValue(QVariant(255U));
+    EXPECT_EQ(pane.hexSpinBox->text(), QLatin1String("0x000000ff"));
+    value = pane.GetValue();
+    EXPECT_EQ(value.userType(), static_cast<int>(QMetaType::UInt));
+    EXPECT_EQ(value.toUInt(), 255U);
+
+    const QVariant ignored[] = {
+        QVariant(7),
+        QVariant(7.0),
+        QVariant(qlonglong(7)),
+        QVariant(qulonglong(7)),
+        QVariant::fromValue(static_cast<ushort>(7)),
+        QVariant(QStringLiteral("7")),
+        QVariant(true),
+        QVariant(),
+    };
+    for (const QVariant& v : ignored) {
+        pane.SetValue(v);
+        EXPECT_EQ(pane.hexSpinBox->text(), QLatin1String("0x000000ff")) << v.typeName();
+    }
+    pane.SetValue(QVariant(0xFFFFFFFFU));
+    EXPECT_EQ(pane.GetValue().toUInt(), 0xFFFFFFFFU);
+}
+
+// ---- the Boolean pane ----
+
+TEST(BooleanPaneTest, NeitherButtonOnReadsFalse) {
+    _BooleanPane pane;
+    const QVariant value = pane.GetValue();
+    EXPECT_EQ(value.userType(), static_cast<int>(QMetaType::Bool));
+    EXPECT_FALSE(value.toBool());
+}
+
+TEST(BooleanPaneTest, SetValueSwitchesExactlyOneButtonOn) {
+    const struct {
+        QVariant given;
+        bool value;
+    } cases[] = {
+        {QVariant(true), true},
+        {QVariant(false), false},
+        {QVariant(QStringLiteral("true")), true},
+        {QVariant(QStringLiteral("false")), false},
+        {QVariant(QStringLiteral("yes")), true},  // the toolkit's reading of a string
+        {QVariant(QString()), false},
+        {QVariant(2), true},
+        {QVariant(0), false},
+        {QVariant(0.5), true},
+    };
+    _BooleanPane pane;
+    for (const auto& c : cases) {
+        pane.SetValue(c.given);
+        EXPECT_EQ(pane.trueButton->isChecked(), c.value) << c.given.toString().toStdString();
+        EXPECT_EQ(pane.falseButton->isChecked(), !c.value) << c.given.toString().toStdString();
+        EXPECT_EQ(pane.GetValue().toBool(), c.value);
+    }
+    pane.SetValue(QVariant(true));
+    for (const QVariant& ignored : {QVariant(), QVariant(QPoint(1, 2))}) {
+        pane.SetValue(ignored);
+        EXPECT_TRUE(pane.trueButton->isChecked()) << ignored.typeName();
+        EXPECT_FALSE(pane.falseButton->isChecked()) << ignored.typeName();
+    }
+}
+
+// ---- the string pane ----
+
+TEST(StringPaneTest, ShowsTheVariantsTextAndGivesBackTheEdit) {
+    _StringPane pane;
+    EXPECT_EQ(pane.GetValue().userType(), static_cast<int>(QMetaType::QString));
+    EXPECT_TRUE(pane.GetValue().toString().isEmpty());
+    const struct {
+        QVariant given;
+        const char* text;
+    } cases[] = {
+        {QVariant(QStringLiteral("  blanks kept  ")), "  blanks kept  "},
+        {QVariant(1.5), "1.5"},
+        {QVariant(7U), "7"},
+        {QVariant(true), "true"},
+        {QVariant(QString()), ""},
+    };
+    for (const auto& c : cases) {
+        pane.SetValue(c.given);
+        EXPECT_EQ(pane.valueEdit->text(), QLatin1String(c.text));
+        EXPECT_EQ(pane.GetValue().toString(), QLatin1String(c.text));
+    }
+    pane.valueEdit->setText(QStringLiteral("typed "));
+    EXPECT_EQ(pane.GetValue().toString(), QLatin1String("typed "));
+    for (const QVariant& ignored : {QVariant(), QVariant(QPoint(1, 2))}) {
+        pane.SetValue(ignored);
+        EXPECT_EQ(pane.valueEdit->text(), QLatin1String("typed ")) << ignored.typeName();
+    }
+}
+
+}  // namespace
