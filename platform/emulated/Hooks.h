@@ -46,3 +46,17 @@ class ScopedAllocationFailure {
 };
 
 }  // namespace qv::platform::emulated
+
+// ---- system message texts, code pages ----
+
+namespace qv::platform::emulated {
+
+// Makes FormatMessageA report `text` exactly (no CR LF added) for `id`; a null
+// text restores the system's own.
+void SetSystemMessage(std::uint32_t id, const char* text);
+
+// Fails the n-th MultiByteToWideChar or WideCharToMultiByte call from now on
+// (1: the next one) with `error` as the last error. 0 cancels.
+void FailConversion(std::uint32_t n, std::uint32_t error);
+
+}  // namespace qv::platform::emulated

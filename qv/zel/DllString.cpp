@@ -7,6 +7,8 @@
 #include "qv/zel/DLLAllocator.h"
 #include "qv/zel/NumericCast.h"
 #include "qv/zel/SafeInteger.h"
+#include "qv/zel/osdep/AnsiToWide.h"
+#include "qv/zel/osdep/WideToAnsi.h"
 
 namespace qv::zel {
 
@@ -196,6 +198,26 @@ void DllString::Assign(const char* text) {
     }
 }
 
+namespace {
+// Characters of the ANSI text the wide text converts to; 0 for the empty text.
+std::uint32_t AnsiSizeOf(const DllWString& wide) {
+    if (wide.IsEmpty()) {
+        return 0;
+    }
+    return NumericCast<std::uint32_t>(
+        std::uint64_t{osdep::WideToAnsi(wide.Text(), wide.End(), "")});
+}
+}  // namespace
+
+// Should the conversion throw, the base releases the storage on the way out.
+DllString::DllString(const DllWString& wide) : DllStringStorage(AnsiSizeOf(wide), 0) {
+    if (Capacity() != 0) {
+        char* last = limit;
+        osdep::WideToAnsi(wide.Text(), wide.End(), "", start, last);
+        SetSize(detail::Distance(start, last));
+    }
+}
+
 bool DllString::EqualsIgnoreCase(const char* text) const {
     return platform::CompareStringA(platform::LOCALE_USER_DEFAULT, platform::NORM_IGNORECASE, start,
                                     -1, text != nullptr ? text : "", -1) == platform::CSTR_EQUAL;
@@ -206,6 +228,26 @@ bool DllString::EqualsIgnoreCase(const char* text) const {
 DllWString::DllWString(const char16_t* text) : DllStringStorage(text, LengthOf(text)) {}
 
 DllWString::DllWString(const char16_t* p, std::uint32_t count) : DllStringStorage(p, count) {}
+
+namespace {
+// Characters of the wide text the ANSI text converts to; 0 for the empty text.
+std::uint32_t WideSizeOf(const char* narrow) {
+    if (narrow == nullptr || *narrow == '\0') {
+        return 0;
+    }
+    const char* last = narrow + std::strlen(narrow);
+    return NumericCast<std::uint32_t>(std::uint64_t{osdep::AnsiToWide(narrow, last, "")});
+}
+}  // namespace
+
+// Should the conversion throw, the base releases the storage on the way out.
+DllWString::DllWString(const char* narrow) : DllStringStorage(WideSizeOf(narrow), 0) {
+    if (Capacity() != 0) {
+        char16_t* last = limit;
+        osdep::AnsiToWide(narrow, narrow + std::strlen(narrow), "", start, last);
+        SetSize(detail::Distance(start, last));
+    }
+}
 
 DllWString::DllWString(const char16_t* first, const char16_t* last)
     : DllStringStorage(first, detail::Distance(first, last)) {}

@@ -6,6 +6,8 @@
 
 namespace qv::zel {
 
+class DllWString;
+
 namespace detail {
 
 // The mechanics both kinds share. Unit is char or char16_t.
@@ -57,6 +59,8 @@ class DllString : public detail::DllStringStorage<char> {
     DllString() = default;
     DllString(const char* text);  // NOLINT: null counts as the empty text
     DllString(const char* p, std::uint32_t count);
+    // The wide text converted to the system's ANSI code page.
+    explicit DllString(const DllWString& wide);
     DllString(const DllString& other) = default;
     DllString& operator=(const DllString& other) = default;
     ~DllString() = default;
@@ -75,6 +79,9 @@ class DllWString : public detail::DllStringStorage<char16_t> {
     DllWString() = default;
     DllWString(const char16_t* text);  // NOLINT: null counts as the empty text
     DllWString(const char16_t* p, std::uint32_t count);
+    // A terminated narrow text (null counts as the empty text) converted from
+    // the system's ANSI code page.
+    explicit DllWString(const char* narrow);
     DllWString(const char16_t* first, const char16_t* last);
     DllWString(std::uint32_t count, char16_t ch);
     DllWString(const DllWString& a, const DllWString& b);

@@ -1,0 +1,346 @@
+// Code pages 1252 (the ANSI code page), 20127 and 932, with the system's
+// replacements for flags 0: bytes that are invalid in a page decode to its
+// default character (U+30FB in 932), characters a page cannot hold encode to a
+// best fit where the page has one and to "?" otherwise. The double-byte page
+// comes from iconv; the single-byte pages are small enough to spell out.
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/Error.h"
+#include "platform/emulated/Hooks.h"
+
+namespace qv::platform {
+
+namespace {
+
+constexpr UINT kAnsi = 1252;
+constexpr UINT kAscii = 20127;
+constexpr UINT kShiftJis = 932;
+
+// 0x80..0x9F of code page 1252; the five unassigned bytes decode to the C1
+// control of the same number, as the system's table has them.
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t k932Default = 0x30FB;  // KATAKANA MIDDLE DOT
+
+bool Resolve(UINT codePage, UINT& page) {
+    switch (codePage) {
+        case CP_ACP:
+        case kAnsi:
+            page = kAnsi;
+            return true;
+        case kAscii:
+        case kShiftJis:
+            page = codePage;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsShiftJisLead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Runs one conversion step with iconv; empty on failure.
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) {
+            iconv_close(cd);
+        }
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool Ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of `in`; false when any of it does not convert.
+    bool Convert(const char* in, std::size_t inBytes, std::string& out) {
+        out.clear();
+        if (!Ok()) {
+            return false;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char buffer[16];
+        char* ip = const_cast<char*>(in);
+        std::size_t il = inBytes;
+        char* op = buffer;
+        std::size_t ol = sizeof buffer;
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
+            return false;
+        }
+        // Flush a shift state, if the target has one.
+        if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) {
+            return false;
+        }
+        out.assign(buffer, static_cast<std::size_t>(op - buffer));
+        return true;
+    }
+
+  private:
+    iconv_t cd;
+};
+
+// Transliteration tables follow the thread's locale; this one is fixed.
+class FixedLocale {
+  public:
+    FixedLocale() {
+        static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (utf8 != static_cast<locale_t>(0)) {
+            previous = uselocale(utf8);
+        }
+    }
+    ~FixedLocale() {
+        if (previous != static_cast<locale_t>(0)) {
+            uselocale(previous);
+        }
+    }
+    FixedLocale(const FixedLocale&) = delete;
+    FixedLocale& operator=(const FixedLocale&) = delete;
+
+  private:
+    locale_t previous = static_cast<locale_t>(0);
+};
+
+std::string Utf16Unit(char16_t c) {
+    return std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+}
+
+// A single-byte best fit: a transliteration that yields one character of the
+// page, else nothing.
+bool BestFit(Iconv& translit, char16_t c, char& out) {
+    std::string result;
+    const std::string unit = Utf16Unit(c);
+    if (!translit.Convert(unit.data(), unit.size(), result) || result.size() != 1 ||
+        result[0] == '?') {
+        return false;
+    }
+    out = result[0];
+    return true;
+}
+
+std::u16string Decode(UINT page, const unsigned char* in, std::size_t n) {
+    std::u16string out;
+    out.reserve(n);
+    if (page == kAnsi) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char b = in[i];
+            out.push_back(b >= 0x80 && b <= 0x9F ? k1252High[b - 0x80] : char16_t{b});
+        }
+        return out;
+    }
+    if (page == kAscii) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out.push_back(static_cast<char16_t>(in[i] & 0x7F));  // the high bit is dropped
+        }
+        return out;
+    }
+    Iconv sjis("UTF-16LE", "CP932");
+    std::string wide;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+        } else if (b == 0x80) {
+            out.push_back(0x0080);
+            ++i;
+        } else if (b == 0xA0) {
+            out.push_back(0xF8F0);
+            ++i;
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            out.push_back(static_cast<char16_t>(0xFF61 + (b - 0xA1)));  // half-width katakana
+            ++i;
+        } else if (b >= 0xFD) {
+            out.push_back(static_cast<char16_t>(0xF8F1 + (b - 0xFD)));
+            ++i;
+        } else if (IsShiftJisLead(b) && i + 1 < n) {
+            // A lead byte takes the next byte with it, valid or not.
+            if (sjis.Convert(reinterpret_cast<const char*>(in + i), 2, wide) && wide.size() == 2) {
+                out.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[0]) |
+                                                    (static_cast<unsigned char>(wide[1]) << 8)));
+            } else {
+                out.push_back(k932Default);
+            }
+            i += 2;
+        } else {
+            out.push_back(k932Default);  // a lead byte at the end
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultChar,
+                   bool& usedDefault) {
+    std::string out;
+    out.reserve(n);
+    usedDefault = false;
+    FixedLocale locale;
+    if (page == kAnsi || page == kAscii) {
+        Iconv translit(page == kAnsi ? "CP1252//TRANSLIT" : "ASCII//TRANSLIT", "UTF-16LE");
+        for (std::size_t i = 0; i < n; ++i) {
+            const char16_t c = in[i];
+            char byte = 0;
+            bool found = false;
+            if (c < 0x80 || (page == kAnsi && c >= 0xA0 && c <= 0xFF)) {
+                byte = static_cast<char>(c);
+                found = true;
+            } else if (page == kAnsi) {
+                for (unsigned k = 0; k < 32 && !found; ++k) {
+                    if (k1252High[k] == c) {
+                        byte = static_cast<char>(0x80 + k);
+                        found = true;
+                    }
+                }
+            }
+            if (!found && !BestFit(translit, c, byte)) {
+                byte = defaultChar;
+                usedDefault = true;
+            }
+            out.push_back(byte);
+        }
+        return out;
+    }
+    Iconv sjis("CP932", "UTF-16LE");
+    std::string bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c == 0x0080) {
+            out.push_back('\x80');
+        } else if (c == 0xF8F0) {
+            out.push_back('\xA0');
+        } else if (c >= 0xF8F1 && c <= 0xF8F3) {
+            out.push_back(static_cast<char>(0xFD + (c - 0xF8F1)));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out.push_back(defaultChar);  // a surrogate on its own, or half of a pair
+            usedDefault = true;
+        } else {
+            const std::string unit = Utf16Unit(c);
+            if (sjis.Convert(unit.data(), unit.size(), bytes) && !bytes.empty()) {
+                out += bytes;
+            } else {
+                out.push_back(defaultChar);
+                usedDefault = true;
+            }
+        }
+    }
+    return out;
+}
+
+std::atomic<std::uint32_t> g_failIn{0};  // calls to go before the failing one, plus one
+std::atomic<std::uint32_t> g_failError{0};
+
+bool ShouldFail() {
+    std::uint32_t n = g_failIn.load();
+    while (n != 0 && !g_failIn.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n == 1) {
+        SetLastError(g_failError.load());
+        return true;
+    }
+    return false;
+}
+
+// Checks the arguments both directions share; false with the last error set.
+template <class In, class Out>
+bool CheckArguments(UINT codePage, DWORD flags, const In* in, int inCount, const Out* out,
+                    int outCount, UINT& page) {
+    if (ShouldFail()) {
+        return false;
+    }
+    if (!Resolve(codePage, page) || in == nullptr || inCount == 0 || inCount < -1 || outCount < 0 ||
+        (out == nullptr && outCount != 0) ||
+        (out != nullptr && static_cast<const void*>(out) == static_cast<const void*>(in))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (flags != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return false;
+    }
+    return true;
+}
+
+template <class In>
+std::size_t InputLength(const In* in, int count) {
+    if (count >= 0) {
+        return static_cast<std::size_t>(count);
+    }
+    std::size_t n = 0;
+    while (in[n] != In{}) {
+        ++n;
+    }
+    return n + 1;  // the terminator converts too
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
+                        WCHAR* lpWideCharStr, int cchWideChar) {
+    UINT page = 0;
+    if (!CheckArguments(CodePage, dwFlags, lpMultiByteStr, cbMultiByte, lpWideCharStr, cchWideChar,
+                        page)) {
+        return 0;
+    }
+    const std::size_t n = InputLength(lpMultiByteStr, cbMultiByte);
+    const std::u16string wide =
+        Decode(page, reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
+    if (cchWideChar == 0) {
+        return static_cast<int>(wide.size());
+    }
+    if (wide.size() > static_cast<std::size_t>(cchWideChar)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    wide.copy(lpWideCharStr, wide.size());
+    return static_cast<int>(wide.size());
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR* lpWideCharStr, int cchWideChar,
+                        char* lpMultiByteStr, int cbMultiByte, const char* lpDefaultChar,
+                        BOOL* lpUsedDefaultChar) {
+    UINT page = 0;
+    if (!CheckArguments(CodePage, dwFlags, lpWideCharStr, cchWideChar, lpMultiByteStr, cbMultiByte,
+                        page)) {
+        return 0;
+    }
+    const std::size_t n = InputLength(lpWideCharStr, cchWideChar);
+    bool usedDefault = false;
+    const std::string bytes = Encode(page, lpWideCharStr, n,
+                                     lpDefaultChar != nullptr ? *lpDefaultChar : '?', usedDefault);
+    if (lpUsedDefaultChar != nullptr) {
+        *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+    }
+    if (cbMultiByte == 0) {
+        return static_cast<int>(bytes.size());
+    }
+    if (bytes.size() > static_cast<std::size_t>(cbMultiByte)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    bytes.copy(lpMultiByteStr, bytes.size());
+    return static_cast<int>(bytes.size());
+}
+
+namespace emulated {
+
+void FailConversion(std::uint32_t n, std::uint32_t error) {
+    g_failError.store(error);
+    g_failIn.store(n);
+}
+
+}  // namespace emulated
+
+}  // namespace qv::platform
