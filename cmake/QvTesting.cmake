@@ -65,12 +65,18 @@ endfunction()
 
 # qv_test_environment(TEST...)
 #   Gives tests made with a plain add_test what qv_add_test gives its own: the
-#   sanitizer options, and under Wine the shared prefix and its fixture. Adds
-#   to the tests' environment rather than replacing it.
+#   sanitizer options; on Linux a drive C: of the test's own in the build tree,
+#   so that test programs running side by side, or in other build folders, do
+#   not meet in it; under Wine the shared prefix and its fixture. Adds to the
+#   tests' environment rather than replacing it.
 function(qv_test_environment)
   foreach(test IN LISTS ARGN)
+    set(own "")
+    if(NOT CMAKE_CROSSCOMPILING)
+      set(own "QV_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/platform-root/${test}")
+    endif()
     set(changes "")
-    foreach(setting IN LISTS QV_TEST_ENVIRONMENT QV_WINE_ENVIRONMENT)
+    foreach(setting IN LISTS QV_TEST_ENVIRONMENT QV_WINE_ENVIRONMENT own)
       string(FIND "${setting}" "=" at)
       string(SUBSTRING "${setting}" 0 ${at} variable)
       math(EXPR at "${at} + 1")
