@@ -29,16 +29,22 @@ std::string Str(const DllString& s) {
 }
 
 TEST(StringToUnsignedTest, ReadsTheLeadingDecimalNumber) {
+    // Decimal only: 0x1F reads as 0, the reading stops at the x.
     const struct {
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"42", 42},     {"   42", 42},
-        {"42   ", 42},  {"42abc", 42},
-        {"\t\n42", 42}, {"+7", 7},
-        {"0", 0},       {"007", 7},
-        {"0x1F", 0},  // stops at the x
-        {"12 34", 12},  {"4294967295", 4294967295U},
+        {"42", 42},
+        {"   42", 42},
+        {"42   ", 42},
+        {"42abc", 42},
+        {"\t\n42", 42},
+        {"+7", 7},
+        {"0", 0},
+        {"007", 7},
+        {"0x1F", 0},
+        {"12 34", 12},
+        {"4294967295", 4294967295U},
         {"1.9", 1},
     };
     for (const auto& c : cases) {

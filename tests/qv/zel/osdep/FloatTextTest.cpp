@@ -39,15 +39,16 @@ TEST(StringToFloatTest, ReadsTheLeadingNumberInTheClassicLocale) {
         const char* text;
         double value;
     } cases[] = {
-        {"1.5", 1.5}, {"   1.5", 1.5},    {"\t\n1.5", 1.5}, {"1.5abc", 1.5},
-        {"1,5", 1.0}, {"-0.25", -0.25},   {".5", 0.5},      {"1e3", 1000.0},
-        {"+2", 2.0},  {"1.5E-3", 0.0015}, {"7 8", 7.0},     {"0", 0.0},
-        {"-0", -0.0}, {"1.5 ", 1.5},      {"0x1A", 0.0},  // hexadecimal is not read
+        {"1.5", 1.5},     {"   1.5", 1.5}, {"\t\n1.5", 1.5}, {"1.5abc", 1.5}, {"1,5", 1.0},
+        {"-0.25", -0.25}, {".5", 0.5},     {"1e3", 1000.0},  {"+2", 2.0},     {"1.5E-3", 0.0015},
+        {"7 8", 7.0},     {"0", 0.0},      {"-0", -0.0},     {"1.5 ", 1.5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringToFloat(DllString(c.text), "C"), c.value) << c.text;
     }
     EXPECT_TRUE(std::signbit(StringToFloat(DllString("-0"), "C")));
+    // Hexadecimal is not read: the number ends at the x.
+    EXPECT_EQ(StringToFloat(DllString("0x1A"), "C"), 0.0);
 }
 
 TEST(StringToFloatTest, TextWithoutANumberFailsAtLine63) {
