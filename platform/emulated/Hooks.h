@@ -2,7 +2,10 @@
 // them are built for the Linux configurations alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace qv::platform::emulated {
 
@@ -58,5 +61,78 @@ void SetSystemMessage(std::uint32_t id, const char* text);
 // Fails the n-th MultiByteToWideChar or WideCharToMultiByte call from now on
 // (1: the next one) with `error` as the last error. 0 cancels.
 void FailConversion(std::uint32_t n, std::uint32_t error);
+
+}  // namespace qv::platform::emulated
+
+// ---- registry ----
+
+namespace qv::platform::emulated {
+
+// Back to a fresh machine's registry (HKLM\SOFTWARE with Classes and
+// WOW6432Node, HKLM\SYSTEM, HKCU\Software, HKU\.DEFAULT), HKEY_LOCAL_MACHINE
+// writable, no remote computer, and no seeding from QV_PLATFORM_REGISTRY
+// later. Handles still open refer to deleted keys.
+void ResetRegistry();
+
+// ResetRegistry, then the seeding from QV_PLATFORM_REGISTRY that first use does.
+void ReseedRegistry();
+
+// Applies .reg text to the local registry as the seeding does: a malformed
+// line is reported on standard error with `sourceName` and its number, and the
+// rest of the text is ignored. Returns that line's number, 0 when there is none.
+unsigned LoadRegistryText(std::string_view text, const char* sourceName);
+
+// Makes a computer reachable by RegConnectRegistryW, with fresh hives. The
+// name is taken with or without its two leading backslashes, case ignored.
+void AddRemoteComputer(const char16_t* name);
+
+// With false, HKEY_LOCAL_MACHINE (and HKEY_CLASSES_ROOT) grant only read
+// access, as they do to an account that is not an administrator.
+void SetLocalMachineWritable(bool writable);
+
+// Handles from RegOpenKeyExW, RegCreateKeyExW and RegConnectRegistryW not yet
+// closed (the predefined hives are not counted).
+std::size_t OpenRegistryHandles();
+
+// The arguments of the last RegOpenKeyExW or RegCreateKeyExW call, whether it
+// succeeded or not.
+struct RegistryOpen {
+    bool create = false;  // RegCreateKeyExW
+    std::u16string subKey;
+    std::uint32_t samDesired = 0;
+    std::uint32_t options = 0;  // ulOptions, or dwOptions of RegCreateKeyExW
+};
+RegistryOpen LastRegistryOpen();
+
+}  // namespace qv::platform::emulated
+
+// ---- locale information, time ----
+
+#include "platform/Locale.h"
+
+namespace qv::platform::emulated {
+
+// Sets the user's value of a locale item (LOCALE_SSHORTDATE,
+// LOCALE_STIMEFORMAT, LOCALE_SDECIMAL) as the control panel would; null
+// restores the en-US default ("M/d/yyyy", "h:mm:ss tt", ".").
+void SetUserLocaleInfo(std::uint32_t lcType, const char* value);
+
+// Makes FileTimeToLocalFileTime fail with `error` as the last error; 0 cancels.
+void FailFileTimeToLocalFileTime(std::uint32_t error);
+
+// Restores the en-US defaults and lets FileTimeToLocalFileTime succeed again
+// when it goes out of scope.
+class ScopedLocaleAndTimeHooks {
+  public:
+    ScopedLocaleAndTimeHooks() = default;
+    ~ScopedLocaleAndTimeHooks() {
+        SetUserLocaleInfo(LOCALE_SSHORTDATE, nullptr);
+        SetUserLocaleInfo(LOCALE_STIMEFORMAT, nullptr);
+        SetUserLocaleInfo(LOCALE_SDECIMAL, nullptr);
+        FailFileTimeToLocalFileTime(0);
+    }
+    ScopedLocaleAndTimeHooks(const ScopedLocaleAndTimeHooks&) = delete;
+    ScopedLocaleAndTimeHooks& operator=(const ScopedLocaleAndTimeHooks&) = delete;
+};
 
 }  // namespace qv::platform::emulated

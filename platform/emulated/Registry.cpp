@@ -1,0 +1,724 @@
+// The registry in memory: predefined hives, keys with case-insensitive names,
+// typed values. Seeded at first use from the .reg file named by
+// QV_PLATFORM_REGISTRY. Remote computers exist only when a test adds them.
+#include "platform/Registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/emulated/Hooks.h"
+#include "platform/emulated/RegFile.h"
+
+namespace qv::platform {
+
+namespace {
+
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr REGSAM kWriteRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+LONG Result(DWORD code) {
+    return static_cast<LONG>(code);
+}
+
+// Names compare as the system compares them: case folded to upper case.
+// Covers Latin-1, Latin Extended-A, Greek and Cyrillic, which is what
+// configuration names use.
+char16_t Upper(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+    }
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F)) {
+        return static_cast<char16_t>(c - 0x20);
+    }
+    if (c == 0xFF) {
+        return 0x178;
+    }
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
+        c != 0x17F) {
+        // Pairs of upper and lower case, upper first; the pairing shifts at
+        // 0x139 and again at 0x179.
+        const bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+        return shifted == ((c & 1) == 0) ? static_cast<char16_t>(c - 1) : c;
+    }
+    if (c >= 0x450 && c <= 0x45F) {
+        return static_cast<char16_t>(c - 0x50);
+    }
+    return c;
+}
+
+std::u16string Folded(std::u16string_view name) {
+    std::u16string out(name);
+    std::transform(out.begin(), out.end(), out.begin(), Upper);
+    return out;
+}
+
+std::u16string_view TextOf(const WCHAR* text) {
+    return text == nullptr ? std::u16string_view() : std::u16string_view(text);
+}
+
+struct Value {
+    std::u16string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+struct Key {
+    std::u16string name;
+    std::weak_ptr<Key> parent;
+    std::map<std::u16string, std::shared_ptr<Key>> subkeys;  // by folded name
+    std::map<std::u16string, Value> values;                  // by folded name; "" the default
+    bool deleted = false;
+};
+
+// Every key below `key` (and `key` itself) now answers ERROR_KEY_DELETED
+// through the handles still open on it.
+void MarkDeleted(Key& key) {
+    key.deleted = true;
+    for (auto& [name, sub] : key.subkeys) {
+        MarkDeleted(*sub);
+    }
+    key.subkeys.clear();
+    key.values.clear();
+}
+
+enum Hive { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, kHives };
+
+struct Computer {
+    std::u16string name;  // folded, without leading backslashes; empty: this computer
+    std::shared_ptr<Key> hives[kHives];
+};
+
+std::shared_ptr<Key> Child(const std::shared_ptr<Key>& parent, std::u16string_view name) {
+    auto key = std::make_shared<Key>();
+    key->name = std::u16string(name);
+    key->parent = parent;
+    parent->subkeys[Folded(name)] = key;
+    return key;
+}
+
+std::shared_ptr<Key> Find(const std::shared_ptr<Key>& from,
+                          const std::vector<std::u16string>& path) {
+    std::shared_ptr<Key> key = from;
+    for (const std::u16string& name : path) {
+        const auto it = key->subkeys.find(Folded(name));
+        if (it == key->subkeys.end()) {
+            return nullptr;
+        }
+        key = it->second;
+    }
+    return key;
+}
+
+// Creates what is missing; `created` tells whether anything was.
+std::shared_ptr<Key> FindOrCreate(const std::shared_ptr<Key>& from,
+                                  const std::vector<std::u16string>& path, bool* created) {
+    std::shared_ptr<Key> key = from;
+    for (const std::u16string& name : path) {
+        const auto it = key->subkeys.find(Folded(name));
+        if (it != key->subkeys.end()) {
+            key = it->second;
+        } else {
+            key = Child(key, name);
+            if (created != nullptr) {
+                *created = true;
+            }
+        }
+    }
+    return key;
+}
+
+// A fresh machine's hives, with the keys every installation has.
+std::shared_ptr<Computer> NewComputer(std::u16string name) {
+    auto computer = std::make_shared<Computer>();
+    computer->name = std::move(name);
+    for (auto& hive : computer->hives) {
+        hive = std::make_shared<Key>();
+    }
+    const std::shared_ptr<Key> software = Child(computer->hives[LocalMachine], u"SOFTWARE");
+    Child(software, u"Classes");
+    Child(software, u"WOW6432Node");
+    Child(computer->hives[LocalMachine], u"SYSTEM");
+    Child(computer->hives[CurrentUser], u"Software");
+    Child(computer->hives[Users], u".DEFAULT");
+    return computer;
+}
+
+// What a handle stands for.
+struct OpenKey {
+    std::shared_ptr<Key> key;
+    REGSAM access = 0;
+    std::shared_ptr<Computer> computer;
+    int hive = 0;
+    bool hiveRoot = false;  // the hive itself: paths below it may be redirected
+};
+
+std::uintptr_t HandleValue(HKEY key) {
+    return reinterpret_cast<std::uintptr_t>(key);
+}
+
+int PredefinedHive(HKEY key) {
+    const HKEY predefined[kHives] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
+                                     HKEY_USERS, HKEY_CURRENT_CONFIG};
+    for (int i = 0; i < kHives; ++i) {
+        if (key == predefined[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Leading backslash: ERROR_BAD_PATHNAME; doubled and trailing backslashes are
+// ignored, as the system does.
+DWORD SplitPath(const WCHAR* subKey, std::vector<std::u16string>& path) {
+    const std::u16string_view text = TextOf(subKey);
+    if (!text.empty() && text.front() == u'\\') {
+        return ERROR_BAD_PATHNAME;
+    }
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t slash = std::min(text.find(u'\\', from), text.size());
+        if (slash - from > kMaxKeyNameLength) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        if (slash > from) {
+            path.emplace_back(text.substr(from, slash - from));
+        }
+        from = slash + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+REGSAM MapGeneric(REGSAM desired, bool writable) {
+    REGSAM access = desired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY | GENERIC_ALL | GENERIC_EXECUTE |
+                                GENERIC_WRITE | GENERIC_READ | MAXIMUM_ALLOWED);
+    if (desired & GENERIC_READ) {
+        access |= KEY_READ;
+    }
+    if (desired & GENERIC_EXECUTE) {
+        access |= KEY_EXECUTE;
+    }
+    if (desired & GENERIC_WRITE) {
+        access |= KEY_WRITE;
+    }
+    if (desired & GENERIC_ALL) {
+        access |= KEY_ALL_ACCESS;
+    }
+    if (desired & MAXIMUM_ALLOWED) {
+        access |= writable ? KEY_ALL_ACCESS : KEY_READ;
+    }
+    return access;
+}
+
+class Registry {
+  public:
+    std::mutex mutex;
+
+    // Call with the mutex held.
+    void EnsureReady() {
+        if (!ready) {
+            Clear();
+            SeedFromEnvironment();
+        }
+    }
+
+    void Clear() {
+        if (local) {
+            for (auto& hive : local->hives) {
+                MarkDeleted(*hive);
+            }
+        }
+        for (auto& remote : remotes) {
+            for (auto& hive : remote->hives) {
+                MarkDeleted(*hive);
+            }
+        }
+        local = NewComputer(u"");
+        remotes.clear();
+        localMachineWritable = true;
+        ready = true;
+    }
+
+    void SeedFromEnvironment() {
+        const char* file = std::getenv("QV_PLATFORM_REGISTRY");
+        if (file == nullptr || *file == '\0') {
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        if (in) {
+            bytes << in.rdbuf();
+        }
+        if (!in) {
+            std::fprintf(stderr,
+                         "QV_PLATFORM_REGISTRY: cannot read %s; the registry starts empty\n", file);
+            return;
+        }
+        Load(bytes.str(), file);
+    }
+
+    unsigned Load(std::string_view bytes, const char* source) {
+        const emulated::RegFileContents contents = emulated::ReadRegFile(bytes);
+        for (const emulated::RegFileStatement& s : contents.statements) {
+            Apply(s);
+        }
+        if (contents.errorLine != 0) {
+            std::fprintf(stderr, "%s:%u: %s; the rest of the file is ignored\n",
+                         source != nullptr ? source : "registry file", contents.errorLine,
+                         contents.error.c_str());
+        }
+        return contents.errorLine;
+    }
+
+    void Apply(const emulated::RegFileStatement& s) {
+        using Kind = emulated::RegFileStatement::Kind;
+        const std::shared_ptr<Key>& hive = local->hives[PredefinedHive(s.hive)];
+        switch (s.kind) {
+            case Kind::CreateKey:
+                FindOrCreate(hive, s.key, nullptr);
+                break;
+            case Kind::DeleteKey:
+                if (!s.key.empty()) {
+                    if (const std::shared_ptr<Key> key = Find(hive, s.key)) {
+                        Remove(key);
+                    }
+                }
+                break;
+            case Kind::SetValue: {
+                Value& v = FindOrCreate(hive, s.key, nullptr)->values[Folded(s.valueName)];
+                v.name = s.valueName;
+                v.type = s.type;
+                v.data = s.data;
+                break;
+            }
+            case Kind::DeleteValue:
+                if (const std::shared_ptr<Key> key = Find(hive, s.key)) {
+                    key->values.erase(Folded(s.valueName));
+                }
+                break;
+        }
+    }
+
+    static void Remove(const std::shared_ptr<Key>& key) {
+        if (const std::shared_ptr<Key> parent = key->parent.lock()) {
+            parent->subkeys.erase(Folded(key->name));
+        }
+        MarkDeleted(*key);
+    }
+
+    DWORD Resolve(HKEY handle, OpenKey& out) {
+        EnsureReady();
+        const int hive = PredefinedHive(handle);
+        if (hive >= 0) {
+            out.key = local->hives[hive];
+            out.computer = local;
+            out.hive = hive;
+            out.hiveRoot = true;
+            out.access = IsReadOnly(out) ? KEY_READ : KEY_ALL_ACCESS;
+            return ERROR_SUCCESS;
+        }
+        const auto it = handles.find(HandleValue(handle));
+        if (handle == nullptr || it == handles.end()) {
+            return ERROR_INVALID_HANDLE;
+        }
+        out = it->second;
+        return ERROR_SUCCESS;
+    }
+
+    // The local machine hive of an account that is not an administrator.
+    bool IsReadOnly(const OpenKey& key) const {
+        return !localMachineWritable && key.computer == local &&
+               (key.hive == LocalMachine || key.hive == ClassesRoot);
+    }
+
+    // HKEY_LOCAL_MACHINE\Software seen by a 32-bit program.
+    static void Redirect(const OpenKey& from, REGSAM desired, std::vector<std::u16string>& path) {
+        if (from.hiveRoot && from.hive == LocalMachine && (desired & KEY_WOW64_32KEY) != 0 &&
+            !path.empty() && Folded(path[0]) == u"SOFTWARE" &&
+            (path.size() < 2 || Folded(path[1]) != u"WOW6432NODE")) {
+            path.insert(path.begin() + 1, u"WOW6432Node");
+        }
+    }
+
+    HKEY NewHandle(OpenKey key) {
+        nextHandle += 4;
+        handles.emplace(nextHandle, std::move(key));
+        return reinterpret_cast<HKEY>(nextHandle);
+    }
+
+    std::shared_ptr<Computer> local;
+    std::vector<std::shared_ptr<Computer>> remotes;
+    std::unordered_map<std::uintptr_t, OpenKey> handles;
+    std::uintptr_t nextHandle = 0x1000;
+    bool localMachineWritable = true;
+    bool ready = false;
+    emulated::RegistryOpen lastOpen;
+};
+
+Registry& TheRegistry() {
+    // Lives as long as the process: keys may be closed from static destructors.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+bool IsStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+}  // namespace
+
+LONG RegConnectRegistryW(const WCHAR* lpMachineName, HKEY hKey, PHKEY phkResult) {
+    if (phkResult == nullptr) {
+        return Result(ERROR_INVALID_PARAMETER);
+    }
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.EnsureReady();
+    std::u16string_view name = TextOf(lpMachineName);
+    if (name.empty()) {
+        if (PredefinedHive(hKey) < 0) {
+            return Result(ERROR_INVALID_HANDLE);
+        }
+        *phkResult = hKey;
+        return Result(ERROR_SUCCESS);
+    }
+    for (int i = 0; i < 2 && !name.empty() && name.front() == u'\\'; ++i) {
+        name.remove_prefix(1);
+    }
+    const std::u16string folded = Folded(name);
+    const auto it =
+        std::find_if(r.remotes.begin(), r.remotes.end(),
+                     [&](const std::shared_ptr<Computer>& c) { return c->name == folded; });
+    if (it == r.remotes.end()) {
+        return Result(ERROR_BAD_NETPATH);
+    }
+    // Only these two hives can be reached over the network.
+    const int hive = PredefinedHive(hKey);
+    if (hive != LocalMachine && hive != Users) {
+        return Result(ERROR_INVALID_HANDLE);
+    }
+    OpenKey key;
+    key.key = (*it)->hives[hive];
+    key.computer = *it;
+    key.hive = hive;
+    key.hiveRoot = true;
+    key.access = KEY_ALL_ACCESS;
+    *phkResult = r.NewHandle(std::move(key));
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegOpenKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                   PHKEY phkResult) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.lastOpen = {false, std::u16string(TextOf(lpSubKey)), samDesired, ulOptions};
+    if (phkResult == nullptr) {
+        return Result(ERROR_INVALID_PARAMETER);
+    }
+    *phkResult = nullptr;
+    OpenKey from;
+    std::vector<std::u16string> path;
+    DWORD error = r.Resolve(hKey, from);
+    if (error == ERROR_SUCCESS) {
+        error = SplitPath(lpSubKey, path);
+    }
+    if (error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (from.key->deleted) {
+        return Result(ERROR_KEY_DELETED);
+    }
+    if (path.empty() && PredefinedHive(hKey) >= 0) {
+        *phkResult = hKey;  // the hive itself
+        return Result(ERROR_SUCCESS);
+    }
+    Registry::Redirect(from, samDesired, path);
+    OpenKey opened = from;
+    opened.key = Find(from.key, path);
+    if (!opened.key) {
+        return Result(ERROR_FILE_NOT_FOUND);
+    }
+    opened.hiveRoot = opened.hiveRoot && path.empty();
+    const bool readOnly = r.IsReadOnly(opened);
+    opened.access = MapGeneric(samDesired, !readOnly);
+    if (readOnly && (opened.access & kWriteRights) != 0) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    *phkResult = r.NewHandle(std::move(opened));
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegCreateKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD Reserved, WCHAR* /*lpClass*/,
+                     DWORD dwOptions, REGSAM samDesired,
+                     const SECURITY_ATTRIBUTES* /*lpSecurityAttributes*/, PHKEY phkResult,
+                     DWORD* lpdwDisposition) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.lastOpen = {true, std::u16string(TextOf(lpSubKey)), samDesired, dwOptions};
+    if (phkResult == nullptr || Reserved != 0) {
+        return Result(ERROR_INVALID_PARAMETER);
+    }
+    OpenKey from;
+    std::vector<std::u16string> path;
+    DWORD error = r.Resolve(hKey, from);
+    if (error == ERROR_SUCCESS) {
+        error = SplitPath(lpSubKey, path);
+    }
+    if (error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (from.key->deleted) {
+        return Result(ERROR_KEY_DELETED);
+    }
+    Registry::Redirect(from, samDesired, path);
+    OpenKey opened = from;
+    opened.hiveRoot = opened.hiveRoot && path.empty();
+    const bool readOnly = r.IsReadOnly(opened);
+    opened.access = MapGeneric(samDesired, !readOnly);
+    const std::shared_ptr<Key> existing = Find(from.key, path);
+    if (readOnly && (!existing || (opened.access & kWriteRights) != 0)) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    opened.key = existing ? existing : FindOrCreate(from.key, path, nullptr);
+    if (lpdwDisposition != nullptr) {
+        *lpdwDisposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *phkResult = r.NewHandle(std::move(opened));
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegQueryValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD* lpReserved, DWORD* lpType,
+                      BYTE* lpData, DWORD* lpcbData) {
+    if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr)) {
+        return Result(ERROR_INVALID_PARAMETER);
+    }
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    OpenKey key;
+    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (key.key->deleted) {
+        return Result(ERROR_KEY_DELETED);
+    }
+    if ((key.access & KEY_QUERY_VALUE) == 0) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    const auto it = key.key->values.find(Folded(TextOf(lpValueName)));
+    if (it == key.key->values.end()) {
+        return Result(ERROR_FILE_NOT_FOUND);
+    }
+    const Value& value = it->second;
+    const DWORD size = static_cast<DWORD>(value.data.size());
+    if (lpType != nullptr) {
+        *lpType = value.type;
+    }
+    if (lpData == nullptr) {
+        if (lpcbData != nullptr) {
+            *lpcbData = size;
+        }
+        return Result(ERROR_SUCCESS);
+    }
+    const DWORD room = *lpcbData;
+    *lpcbData = size;
+    if (room < size) {
+        return Result(ERROR_MORE_DATA);  // the buffer is left as it was
+    }
+    std::copy(value.data.begin(), value.data.end(), lpData);
+    // A string stored without its terminator gets one in the caller's buffer
+    // when it fits; the size reported stays the stored one.
+    const bool terminated = size >= 2 && value.data[size - 1] == 0 && value.data[size - 2] == 0;
+    if (IsStringType(value.type) && size > 0 && !terminated && room - size >= 2) {
+        lpData[size] = 0;
+        lpData[size + 1] = 0;
+    }
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegSetValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD /*Reserved*/, DWORD dwType,
+                    const BYTE* lpData, DWORD cbData) {
+    if (lpData == nullptr && cbData != 0) {
+        return Result(ERROR_NOACCESS);
+    }
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    OpenKey key;
+    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (key.key->deleted) {
+        return Result(ERROR_KEY_DELETED);
+    }
+    if ((key.access & KEY_SET_VALUE) == 0) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    const std::u16string_view name = TextOf(lpValueName);
+    Value& value = key.key->values[Folded(name)];
+    value.name = std::u16string(name);
+    value.type = dwType;
+    value.data.assign(lpData, lpData + cbData);
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegDeleteValueW(HKEY hKey, const WCHAR* lpValueName) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    OpenKey key;
+    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (key.key->deleted) {
+        return Result(ERROR_KEY_DELETED);
+    }
+    if ((key.access & KEY_SET_VALUE) == 0) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    return Result(key.key->values.erase(Folded(TextOf(lpValueName))) != 0 ? ERROR_SUCCESS
+                                                                          : ERROR_FILE_NOT_FOUND);
+}
+
+namespace {
+
+// The key to delete below hKey; with an empty path, hKey's own key.
+DWORD FindForDelete(Registry& r, HKEY hKey, const WCHAR* lpSubKey, OpenKey& target) {
+    OpenKey from;
+    std::vector<std::u16string> path;
+    DWORD error = r.Resolve(hKey, from);
+    if (error == ERROR_SUCCESS) {
+        error = SplitPath(lpSubKey, path);
+    }
+    if (error != ERROR_SUCCESS) {
+        return error;
+    }
+    if (from.key->deleted) {
+        return ERROR_KEY_DELETED;
+    }
+    target = from;
+    target.key = Find(from.key, path);
+    if (!target.key) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    // A hive itself cannot be deleted, nor emptied.
+    target.hiveRoot = from.hiveRoot && path.empty();
+    return r.IsReadOnly(target) || target.hiveRoot ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegDeleteKeyW(HKEY hKey, const WCHAR* lpSubKey) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    OpenKey target;
+    if (const DWORD error = FindForDelete(r, hKey, lpSubKey, target); error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (!target.key->subkeys.empty()) {
+        return Result(ERROR_ACCESS_DENIED);
+    }
+    Registry::Remove(target.key);
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegDeleteTreeW(HKEY hKey, const WCHAR* lpSubKey) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    OpenKey target;
+    if (const DWORD error = FindForDelete(r, hKey, lpSubKey, target); error != ERROR_SUCCESS) {
+        return Result(error);
+    }
+    if (TextOf(lpSubKey).empty()) {
+        // Everything below, but the key stays.
+        for (auto& [name, sub] : target.key->subkeys) {
+            MarkDeleted(*sub);
+        }
+        target.key->subkeys.clear();
+        target.key->values.clear();
+    } else {
+        Registry::Remove(target.key);
+    }
+    return Result(ERROR_SUCCESS);
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (PredefinedHive(hKey) >= 0) {
+        return Result(ERROR_SUCCESS);
+    }
+    return Result(r.handles.erase(HandleValue(hKey)) != 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+}
+
+namespace emulated {
+
+void ResetRegistry() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.Clear();
+}
+
+void ReseedRegistry() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.Clear();
+    r.SeedFromEnvironment();
+}
+
+unsigned LoadRegistryText(std::string_view text, const char* sourceName) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.EnsureReady();
+    return r.Load(text, sourceName);
+}
+
+void AddRemoteComputer(const char16_t* name) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.EnsureReady();
+    std::u16string_view text = TextOf(name);
+    for (int i = 0; i < 2 && !text.empty() && text.front() == u'\\'; ++i) {
+        text.remove_prefix(1);
+    }
+    const std::u16string folded = Folded(text);
+    const bool known =
+        std::any_of(r.remotes.begin(), r.remotes.end(),
+                    [&](const std::shared_ptr<Computer>& c) { return c->name == folded; });
+    if (!folded.empty() && !known) {
+        r.remotes.push_back(NewComputer(folded));
+    }
+}
+
+void SetLocalMachineWritable(bool writable) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.EnsureReady();
+    r.localMachineWritable = writable;
+}
+
+std::size_t OpenRegistryHandles() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.handles.size();
+}
+
+RegistryOpen LastRegistryOpen() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.lastOpen;
+}
+
+}  // namespace emulated
+
+}  // namespace qv::platform
