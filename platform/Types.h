@@ -23,6 +23,8 @@ using LCID = DWORD;
 using SIZE_T = std::size_t;
 using LPVOID = void*;
 using LPCVOID = const void*;
+using HANDLE = void*;
+using HWND = void*;      // a window; the module passes none
 using WCHAR = char16_t;  // UTF-16 on every platform; only the Win32 backend casts to wchar_t
 
 constexpr BOOL TRUE = 1;

@@ -136,3 +136,73 @@ class ScopedLocaleAndTimeHooks {
 };
 
 }  // namespace qv::platform::emulated
+
+// ---- C-runtime file descriptors, threads, message boxes ----
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::platform::emulated {
+
+enum class DescriptorCall { Open, Read, Write, Seek };
+
+// Fails the n-th call of that kind from now on (1: the next one), on any
+// thread, and every later one while `sticky` is set: the call returns -1 (for
+// _wsopen_s: `error`) with `error` as the runtime error number (Windows
+// numbering, e.g. 28 ENOSPC) and leaves the file alone. 0 cancels.
+void FailDescriptorCall(DescriptorCall kind, std::uint64_t n, int error, bool sticky = false);
+
+// Calls of that kind since the process started, failed ones included; a test
+// that sweeps a failure over a run counts the run's calls with it.
+std::uint64_t DescriptorCalls(DescriptorCall kind);
+
+// Cancels a pending descriptor-call failure when it goes out of scope.
+class ScopedDescriptorFailure {
+  public:
+    ScopedDescriptorFailure(DescriptorCall kind, std::uint64_t n, int error, bool sticky = false)
+        : kind(kind) {
+        FailDescriptorCall(kind, n, error, sticky);
+    }
+    ~ScopedDescriptorFailure() { FailDescriptorCall(kind, 0, 0); }
+    ScopedDescriptorFailure(const ScopedDescriptorFailure&) = delete;
+    ScopedDescriptorFailure& operator=(const ScopedDescriptorFailure&) = delete;
+
+  private:
+    DescriptorCall kind;
+};
+
+// Fails the n-th _beginthreadex from now on (1: the next one) with EAGAIN, as
+// a system out of threads does. 0 cancels.
+void FailThreadStart(std::uint64_t n);
+
+struct MessageBoxCall {
+    std::string text;
+    std::string caption;
+    std::uint32_t type;
+    bool hasOwner;
+    std::thread::id thread;  // the thread that showed the box
+};
+
+// From now on MessageBoxA records its calls instead of writing them to
+// standard error, and answers `answer`. Clears earlier records.
+void CaptureMessageBoxes(int answer = 1 /* IDOK */);
+
+// Ends the capture and hands over what it recorded.
+std::vector<MessageBoxCall> StopCapturingMessageBoxes();
+
+// What the running capture has recorded so far.
+std::vector<MessageBoxCall> CapturedMessageBoxes();
+
+// Captures message boxes for its lifetime.
+class ScopedMessageBoxCapture {
+  public:
+    explicit ScopedMessageBoxCapture(int answer = 1 /* IDOK */) { CaptureMessageBoxes(answer); }
+    ~ScopedMessageBoxCapture() { StopCapturingMessageBoxes(); }
+    ScopedMessageBoxCapture(const ScopedMessageBoxCapture&) = delete;
+    ScopedMessageBoxCapture& operator=(const ScopedMessageBoxCapture&) = delete;
+
+    std::vector<MessageBoxCall> Calls() const { return CapturedMessageBoxes(); }
+};
+
+}  // namespace qv::platform::emulated

@@ -1,0 +1,48 @@
+// The C runtime's low-level file I/O on descriptors: a wide path opened with a
+// sharing mode, then read, write, seek and close. Failures return -1 (or an
+// error number from _wsopen_s) and set the runtime's error number (_errno()).
+#pragma once
+
+#include "platform/Types.h"
+
+namespace qv::platform {
+
+// Open flags.
+constexpr int _O_RDONLY = 0x0000;
+constexpr int _O_WRONLY = 0x0001;
+constexpr int _O_RDWR = 0x0002;
+constexpr int _O_APPEND = 0x0008;
+constexpr int _O_CREAT = 0x0100;
+constexpr int _O_TRUNC = 0x0200;
+constexpr int _O_EXCL = 0x0400;
+constexpr int _O_TEXT = 0x4000;
+constexpr int _O_BINARY = 0x8000;
+
+// Sharing modes.
+constexpr int _SH_DENYRW = 0x10;
+constexpr int _SH_DENYWR = 0x20;
+constexpr int _SH_DENYRD = 0x30;
+constexpr int _SH_DENYNO = 0x40;
+
+// Permission of a file that _O_CREAT creates.
+constexpr int _S_IWRITE = 0x0080;
+constexpr int _S_IREAD = 0x0100;
+
+// Stores the new descriptor in *pfh (-1 on failure) and returns 0, or the
+// runtime error number, which is also set.
+int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode);
+
+// Bytes read (0 at the end of the file) or -1.
+int _read(int fd, void* buffer, unsigned int count);
+
+// Bytes written or -1.
+int _write(int fd, const void* buffer, unsigned int count);
+
+// The new position from the start of the file, or -1. The origins are the C
+// library's SEEK_SET, SEEK_CUR and SEEK_END (0, 1, 2 everywhere).
+LONG _lseek(int fd, LONG offset, int origin);
+
+// 0 or -1.
+int _close(int fd);
+
+}  // namespace qv::platform
