@@ -1,0 +1,497 @@
+// The page as the host meets it: the built module, loaded at run time, driven
+// through the host's own classes.
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QLayoutItem>
+#include <QMargins>
+#include <QVariant>
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/Hooks.h"
+#include "support/PageFixture.h"
+
+using qv::host::HostDialogEvent;
+using qv::platform::emulated::AllocationRequests;
+using qv::platform::emulated::GetAllocatorStats;
+using qv::platform::emulated::LiveBlocks;
+using qv::platform::emulated::ScopedAllocationFailure;
+using qv::test::NewPage;
+using qv::test::PageModuleEnvironment;
+using qv::test::PageTest;
+using qv::variable::dialog::QtPage;
+
+namespace {
+
+std::u16string Str(const qv::zel::DllWString& s) {
+    return std::u16string(s.Text(), s.Size());
+}
+
+std::string Narrow(const char16_t* s) {
+    std::string text;
+    for (; *s != u'\0'; ++s) {
+        text += static_cast<char>(*s);
+    }
+    return text;
+}
+
+// ---- GetInterface and reference counting ----
+
+TEST(GetInterfaceTest, ServesTheWholeIdentifierOnly) {
+    for (const char16_t* id :
+         {u"QV.VARIABLE.dialog.Page", u"qv.variable.dialog.page", u"qv.variable.dialog.Page ",
+          u"qv.variable.dialog.Pag", u"", u"qv.variable.dialog.QtPage"}) {
+        const std::uint64_t requests = AllocationRequests();
+        EXPECT_EQ(PageModuleEnvironment::Module().GetInterface(id), nullptr) << Narrow(id);
+        EXPECT_EQ(AllocationRequests(), requests) << "allocated for a wrong identifier";
+    }
+    EXPECT_EQ(PageModuleEnvironment::Module().GetInterface(nullptr), nullptr);
+}
+
+TEST(GetInterfaceTest, EveryCallMakesANewPageWithCountZero) {
+    QtPage* first = NewPage();
+    QtPage* second = NewPage();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->AddRef(), 1);
+    EXPECT_EQ(second->AddRef(), 1);
+    EXPECT_EQ(first->AddRef(), 2);
+    first->Release();
+    first->Release();
+    second->Release();
+}
+
+TEST(GetInterfaceTest, TheLastReleaseDestroysThePageOnceAndFreesItsStorage) {
+    const std::int64_t live = LiveBlocks();
+    QtPage* page = NewPage();
+    EXPECT_EQ(LiveBlocks(), live + 1) << "the page is one task-allocator block";
+    page->AddRef();
+    page->AddRef();
+    page->Release();
+    EXPECT_EQ(LiveBlocks(), live + 1) << "destroyed while referenced";
+    const std::uint64_t frees = GetAllocatorStats().frees;
+    page->Release();
+    EXPECT_EQ(GetAllocatorStats().frees, frees + 1);
+    EXPECT_EQ(LiveBlocks(), live);
+}
+
+TEST(GetInterfaceTest, ExhaustedStorageReachesTheHostAndMakesNoPage) {
+    const std::int64_t live = LiveBlocks();
+    ScopedAllocationFailure fail(1);
+    try {
+        NewPage();
+        FAIL() << "made a page";
+    } catch (const std::bad_alloc& e) {
+        EXPECT_STREQ(e.what(), "bad allocation");
+    }
+    EXPECT_EQ(LiveBlocks(), live);
+}
+
+// ---- names and queries, which need no widgets ----
+
+TEST(PageNamesTest, OneNameObjectAndOneListForEveryPage) {
+    qv::host::PageReference a(NewPage());
+    qv::host::PageReference b(NewPage());
+    const qv::zel::DllWString& name = a->GetName();
+    EXPECT_EQ(Str(name), u"Initial Value");
+    EXPECT_EQ(&a->GetName(), &name);
+    EXPECT_EQ(&b->GetName(), &name);
+
+    const qv::zel::DllWStringList& names = a->GetNames();
+    ASSERT_EQ(names.Size(), 1U);
+    EXPECT_EQ(Str(names[0]), u"Initial Value");
+    EXPECT_EQ(&a->GetNames(), &names);
+    EXPECT_EQ(&a->GetAltNames(), &names);
+    EXPECT_EQ(&b->GetAltNames(), &names);
+}
+
+TEST(PageNamesTest, QueriesAnswerTrue) {
+    qv::host::PageReference page(NewPage());
+    qv::host::HostVariable variable(12);
+    EXPECT_TRUE(page->FirstQuery(variable));
+    EXPECT_TRUE(page->SecondQuery(variable));
+    EXPECT_TRUE(variable.log.Calls().empty());
+}
+
+// ---- SetupWidget ----
+
+TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
+    auto* layout = qobject_cast<QHBoxLayout*>(container->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    ASSERT_EQ(layout->count(), 2);
+    EXPECT_EQ(layout->itemAt(0)->widget(), Stack());
+    EXPECT_EQ(layout->itemAt(0)->alignment(), Qt::AlignTop);
+    EXPECT_EQ(layout->stretch(0), 0);
+    EXPECT_NE(layout->itemAt(1)->spacerItem(), nullptr);
+    EXPECT_EQ(layout->stretch(1), 1);
+
+    ASSERT_NE(Stack(), nullptr);
+    EXPECT_EQ(Stack()->parentWidget(), container.get());
+    const char* const classes[] = {"qv::variable::dialog::plugins::_AnalogPane",
+                                   "qv::variable::dialog::plugins::_BitArrayPane",
+                                   "qv::variable::dialog::plugins::_BooleanPane",
+                                   "qv::variable::dialog::plugins::_StringPane"};
+    ASSERT_EQ(Stack()->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(PaneWidget(i)->metaObject()->className(), classes[i]);
+    }
+    EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+
+    EXPECT_EQ(container->log.Count("GetDialogContext"), 1);
+    EXPECT_EQ(context.events.ListenerCount(), 1U);
+}
+
+TEST_F(PageTest, WidgetsOutliveThePage) {
+    page.Reset();
+    ASSERT_EQ(Stack()->count(), 4);
+    StringEdit()->setText(QStringLiteral("still here"));
+    EXPECT_EQ(StringEdit()->text(), QStringLiteral("still here"));
+}
+
+// ---- ShowHelp ----
+
+TEST_F(PageTest, HelpOpensTheTopicInTheHostsHelpFile) {
+    struct Case {
+        bool alternative;
+        std::int32_t hostResult;
+        const char* helpFile;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{false, 0, "tkzel.chm", true}, Case{true, 0, "varmon.chm", true},
+          Case{false, 1, "tkzel.chm", false}, Case{true, -1, "varmon.chm", false}}) {
+        context.services.alternativeHelp = c.alternative;
+        context.helpResult = c.hostResult;
+        context.helpRequests.clear();
+        EXPECT_EQ(page->ShowHelp(), c.shown) << c.hostResult;
+        ASSERT_EQ(context.helpRequests.size(), 1U);
+        EXPECT_EQ(context.helpRequests[0].topicFile, "initial_value_page.html");
+        EXPECT_EQ(context.helpRequests[0].helpFile, c.helpFile);
+    }
+}
+
+// ---- loading and storing ----
+
+int PaneFor(std::int32_t code) {
+    if (code >= 0 && code <= 9) {
+        return qv::test::kAnalog;
+    }
+    return code == 10 ? qv::test::kBoolean : code == 11 ? qv::test::kString : qv::test::kBitArray;
+}
+
+struct RoundTrip {
+    std::int32_t type;
+    const char* text;  // null: the variable has no initial value
+    QVariant shown;
+    const char* stored;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << "type " << c.type << ", text " << (c.text ? c.text : "(none)");
+}
+
+class LoadStoreTest : public PageTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(LoadStoreTest, ShowsTheValueAndStoresItInTheTypesForm) {
+    const RoundTrip& c = GetParam();
+    variable.SetTypeCode(c.type);
+    if (c.text != nullptr) {
+        Give(c.type, c.text);
+    }
+    Load();
+    EXPECT_EQ(ShownPane(), PaneFor(c.type));
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(Store(), c.stored);
+}
+
+const RoundTrip kRoundTrips[] = {
+    // analog: six decimals, clamped to the type's range, 0 for unreadable text
+    {1, "-5", -5.0, "-5.000000"},
+    {1, "2.5", 2.5, "2.500000"},
+    {1, "12abc", 12.0, "12.000000"},
+    {1, "abc", 0.0, "0.000000"},
+    {1, "", 0.0, "0.000000"},
+    {1, nullptr, 0.0, "0.000000"},
+    {1, "1e20", 1e20, "100000000000000000000.000000"},
+    {1, "-0.0000004", -4e-7, "-0.000000"},
+    {0, "-1", -1.0, "-1.000000"},
+    {0, "1e39", 3.4028234663852886e+38, "340282346638528859811704183484516925440.000000"},
+    {2, "3", 3.0, "3.000000"},
+    {2, "300", 127.0, "127.000000"},
+    {2, "-300", -128.0, "-128.000000"},
+    {2, "3.7", 4.0, "4.000000"},
+    {3, "-1", 0.0, "0.000000"},
+    {5, "65535", 65535.0, "65535.000000"},
+    {7, "4294967295", 4294967295.0, "4294967295.000000"},
+    {9, "-1", 0.0, "0.000000"},
+    // bit array: shown in hexadecimal, stored in decimal
+    {13, "255", QStringLiteral("0x000000ff"), "255"},
+    {13, "4294967295", QStringLiteral("0xffffffff"), "4294967295"},
+    {13, "  42abc", QStringLiteral("0x0000002a"), "42"},
+    {13, "4294967296", QStringLiteral("0x00000000"), "0"},
+    {13, "abc", QStringLiteral("0x00000000"), "0"},
+    {13, nullptr, QStringLiteral("0x00000000"), "0"},
+    // Boolean: either word in any case, nothing trimmed, False otherwise
+    {10, "true", QStringLiteral("True"), "True"},
+    {10, "tRuE", QStringLiteral("True"), "True"},
+    {10, "FALSE", QStringLiteral("False"), "False"},
+    {10, "yes", QStringLiteral("False"), "False"},
+    {10, " True", QStringLiteral("False"), "False"},
+    {10, "1", QStringLiteral("False"), "False"},
+    {10, "", QStringLiteral("False"), "False"},
+    {10, nullptr, QStringLiteral("False"), "False"},
+    // string: as it stands
+    {11, "  blanks at both ends  ", QStringLiteral("  blanks at both ends  "),
+     "  blanks at both ends  "},
+    {11, "True", QStringLiteral("True"), "True"},
+    {11, "", QString(), ""},
+    {11, nullptr, QString(), ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LoadStoreTest, ::testing::ValuesIn(kRoundTrips));
+
+TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
+    struct Case {
+        std::int32_t code;
+        int pane;  // -1: the shown pane stays
+    };
+    for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{9, 0}, Case{10, 2}, Case{11, 3}, Case{13, 1},
+                          Case{12, -1}, Case{14, -1}, Case{-1, -1}, Case{0x7FFFFFFF, -1}}) {
+        Give(10, "True");
+        Load();
+        ASSERT_EQ(ShownPane(), qv::test::kBoolean);
+        variable.SetTypeCode(c.code);
+        variable.log.Clear();
+        Load();
+        EXPECT_EQ(ShownPane(), c.pane < 0 ? qv::test::kBoolean : c.pane) << c.code;
+        if (c.pane < 0) {
+            EXPECT_EQ(Shown(), QVariant(QStringLiteral("True"))) << c.code;
+        }
+    }
+}
+
+TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
+    Give(1, "7.25");
+    Load();
+    Give(12, "99");
+    Load();
+    EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+    EXPECT_EQ(Shown(), QVariant(7.25));
+    EXPECT_EQ(Store(), "7.250000");
+}
+
+TEST_F(PageTest, LoadingAgainSetsUpTheAnalogPaneForTheNewType) {
+    Give(1, "0.5");
+    Load();
+    EXPECT_EQ(AnalogBox()->decimals(), 8);
+    Give(4, "40000");
+    Load();
+    EXPECT_EQ(AnalogBox()->decimals(), 0);
+    EXPECT_EQ(Shown(), QVariant(32767.0));
+    EXPECT_EQ(Store(), "32767.000000");
+}
+
+TEST_F(PageTest, StoringBeforeLoadingWritesTheAnalogPanesValue) {
+    EXPECT_EQ(Store(), "0.000000");
+}
+
+TEST_F(PageTest, EightBitCharactersSurviveLoadAndStore) {
+    std::string text;
+    for (int c = 0x20; c <= 0xFF; ++c) {
+        text += static_cast<char>(c);
+    }
+    Give(11, text);
+    Load();
+    ASSERT_EQ(StringEdit()->text().size(), static_cast<int>(text.size()));
+    EXPECT_EQ(StringEdit()->text().at(0xE9 - 0x20), QChar(0xE9));
+    EXPECT_EQ(Store(), text);
+}
+
+TEST_F(PageTest, AOneMegabyteStringSurvivesLoadAndStore) {
+    std::string text(1 << 20, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    Give(11, text);
+    Load();
+    const std::string stored = Store();
+    EXPECT_EQ(stored.size(), text.size());
+    EXPECT_TRUE(stored == text) << "the text changed";
+}
+
+TEST_F(PageTest, StoringDisabledRemovesTheGroupAndWritesNothing) {
+    Give(10, "True");
+    Load();
+    variable.log.Clear();
+    page->StoreVariable(variable, false);
+    EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"RemovePropertyGroup"});
+    EXPECT_FALSE(variable.HasGroup("Initial Value"));
+    EXPECT_FALSE(variable.Text("Initial Value:Value").has_value());
+    EXPECT_EQ(context.catalog.lastName, u"Initial Value");
+}
+
+TEST_F(PageTest, StoringEnabledAddsTheGroupAndWritesOnceEvenWhenNothingChanged) {
+    variable.SetTypeCode(10);
+    Load();
+    EXPECT_FALSE(variable.HasGroup("Initial Value"));
+    for (int i = 0; i < 2; ++i) {
+        variable.log.Clear();
+        page->StoreVariable(variable, true);
+        EXPECT_EQ(variable.log.Calls(),
+                  (std::vector<std::string>{"AddPropertyGroup", "SetProperty"}));
+        EXPECT_TRUE(variable.HasGroup("Initial Value"));
+        EXPECT_EQ(variable.Text("Initial Value:Value"), "False");
+    }
+    EXPECT_EQ(context.catalog.lastName, u"Initial Value");
+}
+
+// Fails each task-allocator request of an operation in turn: the error
+// reaches the host, nothing is left behind, and the host's data is unchanged.
+TEST_F(PageTest, AllocationFailuresWhileLoadingReachTheHost) {
+    Give(10, "True");
+    Load();
+    Give(11, "text");
+    for (std::uint64_t n = 1;; ++n) {
+        const std::int64_t live = LiveBlocks();
+        bool failed = false;
+        {
+            ScopedAllocationFailure fail(n);
+            try {
+                Load();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        EXPECT_EQ(LiveBlocks(), live) << n;
+        if (!failed) {
+            EXPECT_EQ(Shown(), QVariant(QStringLiteral("text")));
+            EXPECT_GT(n, 1U);
+            break;
+        }
+        EXPECT_NE(StringEdit()->text(), QStringLiteral("text")) << n;
+    }
+}
+
+TEST_F(PageTest, AllocationFailuresWhileStoringLeaveThePropertyUnwritten) {
+    for (std::int32_t type : {1, 10, 11, 13}) {
+        variable.SetTypeCode(type);
+        Load();
+        for (std::uint64_t n = 1;; ++n) {
+            variable.SetText("Initial Value:Value", "old");
+            variable.log.Clear();
+            const std::int64_t live = LiveBlocks();
+            bool failed = false;
+            {
+                ScopedAllocationFailure fail(n);
+                try {
+                    page->StoreVariable(variable, true);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << type << " " << n;
+            if (!failed) {
+                EXPECT_NE(variable.Text("Initial Value:Value"), "old");
+                break;
+            }
+            EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"AddPropertyGroup"}) << n;
+            EXPECT_EQ(variable.Text("Initial Value:Value"), "old") << type << " " << n;
+        }
+    }
+}
+
+// ---- OnEvent ----
+
+TEST_F(PageTest, EventsOfOtherKindsAreIgnored) {
+    Give(10, "True");
+    Load();
+    variable.SetTypeCode(11);
+    for (std::int32_t kind : {0, 2, -1}) {
+        variable.log.Clear();
+        HostDialogEvent event(kind, variable);
+        context.events.Deliver(event);
+        EXPECT_EQ(event.log.Calls(), std::vector<std::string>{"GetKind"});
+        EXPECT_TRUE(variable.log.Calls().empty());
+        EXPECT_EQ(ShownPane(), qv::test::kBoolean);
+    }
+}
+
+TEST_F(PageTest, ATypeChangeOfAVariableWithoutInitialValueChangesNothing) {
+    variable.SetTypeCode(10);
+    Load();
+    variable.SetTypeCode(11);
+    variable.log.Clear();
+    HostDialogEvent event(1, variable);
+    context.events.Deliver(event);
+    EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"HasPropertyGroup"});
+    EXPECT_EQ(ShownPane(), qv::test::kBoolean);
+}
+
+TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
+    for (std::int32_t code : {5, 12}) {
+        Give(1, "2.5");
+        Load();
+        variable.SetTypeCode(code);
+        variable.log.Clear();
+        HostDialogEvent event(1, variable);
+        context.events.Deliver(event);
+        EXPECT_EQ(variable.log.Count("GetProperty"), 0) << code;
+        EXPECT_EQ(variable.log.Count("SetProperty"), 0) << code;
+        EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 0) << code;
+        EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+        EXPECT_EQ(variable.Text("Initial Value:Value"), "2.5");
+    }
+}
+
+struct Retype {
+    std::int32_t from;
+    const char* text;
+    std::int32_t to;
+    QVariant shown;
+    const char* stored;
+};
+
+void PrintTo(const Retype& c, std::ostream* os) {
+    *os << c.from << " '" << c.text << "' to " << c.to;
+}
+
+class RetypeTest : public PageTest, public ::testing::WithParamInterface<Retype> {};
+
+TEST_P(RetypeTest, ATypeChangeToAnotherPaneReencodesTheStoredText) {
+    const Retype& c = GetParam();
+    Give(c.from, c.text);
+    Load();
+    variable.SetTypeCode(c.to);
+    variable.log.Clear();
+    HostDialogEvent event(1, variable);
+    context.events.Deliver(event);
+    EXPECT_EQ(event.log.Calls(), (std::vector<std::string>{"GetKind", "GetVariable"}));
+    EXPECT_EQ(variable.log.Count("GetProperty"), 1);
+    EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 1);
+    EXPECT_EQ(variable.log.Count("SetProperty"), 1);
+    EXPECT_EQ(variable.log.Count("RemovePropertyGroup"), 0);
+    EXPECT_EQ(ShownPane(), PaneFor(c.to));
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(variable.Text("Initial Value:Value"), c.stored);
+}
+
+const Retype kRetypes[] = {
+    {10, "true", 11, QStringLiteral("true"), "true"},
+    {11, "True", 10, QStringLiteral("True"), "True"},
+    {1, "-5", 10, QStringLiteral("False"), "False"},
+    {1, "-5", 11, QStringLiteral("-5"), "-5"},
+    {11, "42", 13, QStringLiteral("0x0000002a"), "42"},
+    {11, "abc", 13, QStringLiteral("0x00000000"), "0"},
+    {13, "255", 2, 127.0, "127.000000"},
+    {10, "False", 1, 0.0, "0.000000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RetypeTest, ::testing::ValuesIn(kRetypes));
+
+}  // namespace

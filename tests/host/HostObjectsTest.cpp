@@ -1,0 +1,74 @@
+// The host's in-memory objects behave as the page expects of a host.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <string>
+
+#include "host/HostObjects.h"
+#include "host/PageModule.h"
+#include "qv/zel/DllString.h"
+
+using qv::host::HostDialogContext;
+using qv::host::HostVariable;
+using qv::zel::DllString;
+
+namespace {
+
+TEST(HostVariableTest, FillsTheCallersStringOrLeavesItEmpty) {
+    HostVariable variable;
+    variable.SetText("Initial Value:Value", std::string("a\0b", 3));
+    DllString value;
+    EXPECT_EQ(variable.GetProperty(DllString("Initial Value:Value"), value), 0);
+    EXPECT_EQ(std::string(value.Text(), value.Size()), std::string("a\0b", 3));
+    DllString missing;
+    EXPECT_NE(variable.GetProperty(DllString("Other"), missing), 0);
+    EXPECT_TRUE(missing.IsEmpty());
+}
+
+TEST(HostVariableTest, RemovingAGroupDropsItsPropertiesOnly) {
+    HostDialogContext context;
+    HostVariable variable;
+    const auto group = context.catalog.FindGroup(u"Initial Value");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(context.catalog.FindGroup(u"initial value"), nullptr);
+    variable.AddPropertyGroup(group);
+    EXPECT_TRUE(variable.HasPropertyGroup(DllString("Initial Value")));
+    variable.SetText("Initial Value:Value", "1");
+    variable.SetText("Initial Values:Other", "2");
+    variable.RemovePropertyGroup(group);
+    EXPECT_FALSE(variable.HasPropertyGroup(DllString("Initial Value")));
+    EXPECT_FALSE(variable.Text("Initial Value:Value").has_value());
+    EXPECT_EQ(variable.Text("Initial Values:Other"), "2");
+}
+
+TEST(HostServicesTest, TypeCodesComeFromTheVariablesHandle) {
+    HostDialogContext context;
+    HostVariable variable(13);
+    std::int32_t code = -7;
+    context.services.GetTypeCode(variable.GetDataType(), &code, nullptr, nullptr);
+    EXPECT_EQ(code, 13);
+    variable.SetTypeCode(2);
+    context.services.GetTypeCode(variable.GetDataType(), &code, nullptr, nullptr);
+    EXPECT_EQ(code, 2);
+    code = -7;
+    EXPECT_NE(context.services.GetTypeCode(nullptr, &code, nullptr, nullptr), 0);
+    EXPECT_EQ(code, -7);
+}
+
+TEST(PageModuleTest, AFileThatIsNoPageModuleIsRefused) {
+    try {
+        qv::host::PageModule module(QStringLiteral("/nonexistent/initialvaluepage.so"));
+        FAIL() << "loaded";
+    } catch (const qv::host::ModuleError& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot load"), std::string::npos) << e.what();
+    }
+    try {
+        qv::host::PageModule module(QStringLiteral(QV_LIBRARY_WITHOUT_GETINTERFACE));
+        FAIL() << "loaded";
+    } catch (const qv::host::ModuleError& e) {
+        EXPECT_NE(std::string(e.what()).find("has no GetInterface"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
