@@ -19,19 +19,22 @@ if(BUILD_TESTING)
 endif()
 
 # Under Wine all test programs share one prefix in the build tree. A fixture
-# creates it before the first test (so that no test pays for, or times out on,
-# its creation) and, last, waits for the Wine server to end so that the run
-# leaves no process behind.
+# starts the Wine session before the first test, creating the prefix the first
+# time (so that no test pays for, or times out on, its creation), and last ends
+# it and waits for the Wine server, so that the run leaves no process behind.
 if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "No emulator to run the test programs: install wine64 or set QV_WINE64")
   endif()
   set(QV_WINE_ENVIRONMENT
     "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
-  add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set(qv_wine_tools ${CMAKE_CROSSCOMPILING_EMULATOR} ${QV_WINESERVER})
+  add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session start
+                                       ${qv_wine_tools} ${CMAKE_BINARY_DIR}/wineboot.log)
   set_tests_properties(qv_wine_prefix PROPERTIES FIXTURES_SETUP qv_wine TIMEOUT 600
     ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
-  add_test(NAME qv_wine_server_exit COMMAND ${QV_WINESERVER} -w)
+  add_test(NAME qv_wine_server_exit COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session stop
+                                            ${qv_wine_tools})
   set_tests_properties(qv_wine_server_exit PROPERTIES FIXTURES_CLEANUP qv_wine TIMEOUT 120
     ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
 endif()
