@@ -16,4 +16,7 @@ const char* strerror(int errnum);
 // 0 on success; -1 with the error number set on failure.
 int _wmkdir(const WCHAR* dirname);
 
+// The runtime's wide alphabetic test; non-zero for letters.
+int iswalpha(WCHAR c);
+
 }  // namespace qv::platform

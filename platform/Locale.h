@@ -16,4 +16,22 @@ constexpr int CSTR_GREATER_THAN = 3;
 int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
                    const char* lpString2, int cchCount2);
 
+// Character classification of a locale (the letter test of paths).
+constexpr LCID LOCALE_INVARIANT = 0x007F;
+constexpr DWORD CT_CTYPE1 = 0x0001;
+constexpr WORD C1_UPPER = 0x0001;
+constexpr WORD C1_LOWER = 0x0002;
+constexpr WORD C1_DIGIT = 0x0004;
+constexpr WORD C1_SPACE = 0x0008;
+constexpr WORD C1_PUNCT = 0x0010;
+constexpr WORD C1_CNTRL = 0x0020;
+constexpr WORD C1_BLANK = 0x0040;
+constexpr WORD C1_XDIGIT = 0x0080;
+constexpr WORD C1_ALPHA = 0x0100;
+constexpr WORD C1_DEFINED = 0x0200;
+
+// One type word per character; cchSrc -1 runs up to the terminator.
+BOOL GetStringTypeExW(LCID Locale, DWORD dwInfoType, const WCHAR* lpSrcStr, int cchSrc,
+                      WORD* lpCharType);
+
 }  // namespace qv::platform

@@ -81,6 +81,10 @@ int _wmkdir(const WCHAR* dirname) {
             t_runtimeError = ENOENT;
             return -1;
     }
+    if (emulated::HasInvalidNameCharacter(dirname)) {
+        t_runtimeError = EINVAL;
+        return -1;
+    }
     if (::mkdir(host.c_str(), 0777) == 0) {
         return 0;
     }

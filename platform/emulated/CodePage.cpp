@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Utf8Locale.h"
 
 namespace qv::platform {
 
@@ -96,7 +97,7 @@ class Iconv {
 class FixedLocale {
   public:
     FixedLocale() {
-        static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        const locale_t utf8 = emulated::Utf8Locale();
         if (utf8 != static_cast<locale_t>(0)) {
             previous = uselocale(utf8);
         }

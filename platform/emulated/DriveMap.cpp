@@ -153,6 +153,26 @@ PathMapping ToHostPath(const WCHAR* windowsPath, std::string& host) {
     return PathMapping::Mapped;
 }
 
+bool HasInvalidNameCharacter(const WCHAR* windowsPath) {
+    if (windowsPath == nullptr) {
+        return false;
+    }
+    std::u16string path(windowsPath);
+    if (path.compare(0, 4, u"\\\\?\\") == 0 || path.compare(0, 4, u"\\\\.\\") == 0) {
+        path.erase(0, 4);
+    }
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
+        path.erase(0, 2);
+    }
+    for (char16_t c : path) {
+        if (c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
+            c == u'?' || c == u'*') {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::u16string ToDriveZPath(const std::string& hostPath) {
     std::u16string out = u"Z:";
     const std::u16string wide = Utf8ToUtf16(hostPath);

@@ -30,6 +30,10 @@ enum class PathMapping {
 // Maps a terminated Windows path to a host path (UTF-8).
 PathMapping ToHostPath(const WCHAR* windowsPath, std::string& host);
 
+// Whether a name in the path holds a character Windows file names cannot
+// (< > : " | ? * and controls); the drive and the long-path prefix aside.
+bool HasInvalidNameCharacter(const WCHAR* windowsPath);
+
 // The Z: form of an absolute host path: "/usr/bin/x" -> "Z:\usr\bin\x".
 std::u16string ToDriveZPath(const std::string& hostPath);
 

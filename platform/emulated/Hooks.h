@@ -137,6 +137,34 @@ class ScopedLocaleAndTimeHooks {
 
 }  // namespace qv::platform::emulated
 
+// ---- files, shell folders, libraries ----
+
+#include <string>
+#include <vector>
+
+namespace qv::platform::emulated {
+
+// Makes GetTempPathW fail with `error` as the last error; 0 restores it.
+void FailGetTempPath(std::uint32_t error);
+
+// Makes SHGetFolderPathA fail for the folder's current path (flag 0), its
+// default path (flag 1), or both. (false, false) restores it.
+void FailShellFolder(bool current, bool defaultPath);
+
+// Makes GetModuleFileNameA fail with `error` as the last error; 0 restores it.
+void FailGetModuleFileName(std::uint32_t error);
+
+// The calls made to the built-in mpr.dll's WNetCancelConnection2W.
+struct MprCancelCall {
+    std::u16string name;
+    std::uint32_t flags;
+    std::int32_t force;
+};
+std::vector<MprCancelCall> MprCancelCalls();
+void ClearMprCancelCalls();
+
+}  // namespace qv::platform::emulated
+
 // ---- C-runtime file descriptors, threads, message boxes ----
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <direct.h>
 #include <errno.h>
 #include <string.h>
+#include <wctype.h>
 
 namespace qv::platform {
 
@@ -16,6 +17,10 @@ const char* strerror(int errnum) {
 
 int _wmkdir(const WCHAR* dirname) {
     return ::_wmkdir(reinterpret_cast<const wchar_t*>(dirname));
+}
+
+int iswalpha(WCHAR c) {
+    return ::iswalpha(static_cast<wint_t>(c));
 }
 
 }  // namespace qv::platform

@@ -10,6 +10,15 @@
 //  5. the task allocator reference of DLLAllocator
 //  6. AbsTimeMax and AbsTimeMin
 #include "qv/zel/DLLAllocator.h"
+#include "qv/zel/osdep/path.h"
+
+// 4. the locale of the path code: made here through its one-time
+//    initialisation, so that it comes to life in its place
+namespace qv::zel::osdep {
+
+const PathLocale& g_pathLocale = GetPathLocale();
+
+}  // namespace qv::zel::osdep
 
 namespace qv::zel {
 

@@ -1,0 +1,36 @@
+// Loading libraries and finding their exports; the executable's own path.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace qv::platform {
+
+struct HINSTANCE__;
+using HMODULE = HINSTANCE__*;
+using HANDLE = void*;
+using FARPROC = std::intptr_t (*)();
+
+constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+
+// A name without an extension gets ".dll"; null with ERROR_MOD_NOT_FOUND
+// (or another error) when the library cannot be loaded.
+HMODULE LoadLibraryW(const WCHAR* lpLibFileName);
+HMODULE LoadLibraryExW(const WCHAR* lpLibFileName, HANDLE hFile, DWORD dwFlags);
+// Null with ERROR_PROC_NOT_FOUND when the library has no such export.
+FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
+BOOL FreeLibrary(HMODULE hLibModule);
+// The library when it is loaded in this process, else null; no load is taken.
+HMODULE GetModuleHandleW(const WCHAR* lpModuleName);
+
+// The path of the module, of the executable for null, in the ANSI code page.
+// A buffer too small gets the truncated, terminated path, the result is
+// nSize and the last error ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize);
+
+// The network provider's connection cancelling (mpr.dll), for the loaded
+// export's type.
+using WNetCancelConnection2WProc = DWORD (*)(const WCHAR* lpName, DWORD dwFlags, BOOL fForce);
+
+}  // namespace qv::platform
