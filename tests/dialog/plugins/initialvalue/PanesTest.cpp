@@ -17,21 +17,19 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <type_traits>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "support/QtApplication.h"
+#include "support/VirtualSlot.h"
 
 using qv::variable::dialog::plugins::_AnalogPane;
 using qv::variable::dialog::plugins::_BitArrayPane;
 using qv::variable::dialog::plugins::_BooleanPane;
 using qv::variable::dialog::plugins::_Pane;
 using qv::variable::dialog::plugins::_StringPane;
-using qv::variable::dialog::plugins::HexSpinBox;
 
 namespace {
 
@@ -40,23 +38,9 @@ constexpr double kDoubleMax = 1.7976931348623157e+308;
 
 // ---- the interface ----
 
-// Slot of a virtual function from its member-function pointer (Itanium C++
-// ABI: one plus the byte offset of the function's entry in the table).
-template <class F>
-std::ptrdiff_t SlotOf(F function) {
-    struct {
-        std::uintptr_t ptr;
-        std::ptrdiff_t adj;
-    } rep;
-    static_assert(sizeof(function) == sizeof(rep));
-    std::memcpy(&rep, &function, sizeof rep);
-    EXPECT_EQ(rep.ptr % sizeof(void*), 1U) << "not a virtual function";
-    return static_cast<std::ptrdiff_t>(rep.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
 TEST(PaneInterfaceTest, TwoSlotsAndNoData) {
-    EXPECT_EQ(SlotOf(&_Pane::GetValue), 0);
-    EXPECT_EQ(SlotOf(&_Pane::SetValue), 1);
+    EXPECT_EQ(qv::test::SlotOf(&_Pane::GetValue), 0);
+    EXPECT_EQ(qv::test::SlotOf(&_Pane::SetValue), 1);
     static_assert(sizeof(_Pane) == sizeof(void*));
     static_assert(!std::has_virtual_destructor_v<_Pane>);
     static_assert(!std::is_destructible_v<_Pane>, "the page never deletes through _Pane");
