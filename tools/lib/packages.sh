@@ -1,0 +1,30 @@
+# Shared by the commands in tools/: installs the Debian packages a command
+# needs when they are missing. Source it, then call
+#   install_missing_packages <command name> <package>...
+# Returns non-zero when packages are missing and cannot be installed.
+
+install_missing_packages() {
+    local tool=$1
+    shift
+    if ! command -v dpkg-query >/dev/null; then
+        echo "$tool: not a Debian system; make sure these are installed: $*" >&2
+        return 0
+    fi
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
+            missing+=("$package")
+        fi
+    done
+    if ((${#missing[@]} == 0)); then
+        return 0
+    fi
+    if ((EUID != 0)); then
+        echo "$tool: missing Debian packages: ${missing[*]}" >&2
+        echo "$tool: install them (apt-get install ${missing[*]}) or run this as root" >&2
+        return 1
+    fi
+    echo "$tool: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update </dev/null && apt-get install -y "${missing[@]}" </dev/null
+}
