@@ -85,7 +85,7 @@ void* CoTaskMemAlloc(SIZE_T cb) {
 
 void* CoTaskMemRealloc(void* pv, SIZE_T cb) {
     if (pv == nullptr) {
-        return cb != 0 ? CoTaskMemAlloc(cb) : nullptr;
+        return CoTaskMemAlloc(cb);  // a new block, even of 0 bytes
     }
     if (cb == 0) {
         CoTaskMemFree(pv);

@@ -56,6 +56,17 @@ TEST(DLLAllocatorTest, ReallocateToZeroMayGiveNullWithoutRaising) {
     DLLAllocator::Free(q);
 }
 
+TEST(DLLAllocatorTest, EmptyBlocksAreRealBlocks) {
+    // The task allocator hands out a valid block for 0 bytes, also when asked
+    // to reallocate nothing.
+    void* p = DLLAllocator::Allocate(0);
+    EXPECT_NE(p, nullptr);
+    DLLAllocator::Free(p);
+    void* q = DLLAllocator::Reallocate(nullptr, 0);
+    EXPECT_NE(q, nullptr);
+    DLLAllocator::Free(q);
+}
+
 TEST(DLLAllocatorTest, ModuleHoldsTheTaskAllocator) {
     EXPECT_TRUE(qv::zel::g_taskAllocator.IsHeld());
 }
