@@ -147,6 +147,24 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
     EXPECT_EQ(context.events.ListenerCount(), 1U);
 }
 
+// The address the page hands to the event source destroys the whole page too.
+TEST_F(PageTest, TheListenersDestructorDestroysThePage) {
+    qv::host::HostDialogContext otherContext;
+    qv::host::HostPageContainer otherContainer(otherContext);
+    QtPage* other = NewPage();
+    other->SetupWidget(otherContainer);
+    ASSERT_EQ(otherContext.events.ListenerCount(), 1U);
+    qv::variable::dialog::EventListener* listener = otherContext.events.Listener(0);
+    EXPECT_NE(static_cast<void*>(listener), static_cast<void*>(other));
+    otherContext.events.StopDelivering();
+    const std::int64_t live = LiveBlocks();
+    const std::uint64_t frees = GetAllocatorStats().frees;
+    delete listener;
+    EXPECT_EQ(GetAllocatorStats().frees, frees + 1);
+    EXPECT_EQ(LiveBlocks(), live - 1);
+    EXPECT_NE(otherContainer.findChild<QStackedWidget*>(), nullptr) << "the widgets stay";
+}
+
 TEST_F(PageTest, WidgetsOutliveThePage) {
     page.Reset();
     ASSERT_EQ(Stack()->count(), 4);
