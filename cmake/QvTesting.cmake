@@ -26,8 +26,12 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "No emulator to run the test programs: install wine64 or set QV_WINE64")
   endif()
+  # Wine takes the user's locale and the ANSI code page from the Unix locale;
+  # C gives the en-US conventions and code page 1252 that the tests expect on
+  # any developer's machine, UTF-8 keeps every file name representable.
   set(QV_WINE_ENVIRONMENT
-    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    "LC_ALL=C.UTF-8")
   set(qv_wine_tools ${CMAKE_CROSSCOMPILING_EMULATOR} ${QV_WINESERVER})
   add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session start
                                        ${qv_wine_tools} ${CMAKE_BINARY_DIR}/wineboot.log)
