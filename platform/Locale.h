@@ -16,6 +16,21 @@ constexpr int CSTR_GREATER_THAN = 3;
 int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
                    const char* lpString2, int cchCount2);
 
+// ---- locale information ----
+
+using LCTYPE = DWORD;
+
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCTYPE LOCALE_SDECIMAL = 0x0000000E;
+constexpr LCTYPE LOCALE_SSHORTDATE = 0x0000001F;
+constexpr LCTYPE LOCALE_STIMEFORMAT = 0x00001003;
+constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;  // the locale's own value, not the user's
+
+// Copies the item, terminated, in the ANSI code page, and returns its length
+// with the terminator. cchData 0 asks for that length only; a smaller buffer
+// fails with ERROR_INSUFFICIENT_BUFFER; an unknown item with ERROR_INVALID_FLAGS.
+int GetLocaleInfoA(LCID Locale, LCTYPE LCType, char* lpLCData, int cchData);
+
 // Character classification of a locale (the letter test of paths).
 constexpr LCID LOCALE_INVARIANT = 0x007F;
 constexpr DWORD CT_CTYPE1 = 0x0001;

@@ -118,9 +118,23 @@ std::string Utf16Unit(char16_t c) {
     return std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
 }
 
+// The system's best fits are for the Latin letters with marks and the
+// full-width forms (in 932 only for Latin-1: it has the rest itself); other
+// characters mostly have none. Transliteration agrees with the system there
+// far more often than not.
+bool HasBestFit(UINT page, char16_t c) {
+    if (page == kShiftJis) {
+        return c >= 0x00A1 && c <= 0x00FF;
+    }
+    return (c >= 0x00A0 && c <= 0x017F) || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
 // A single-byte best fit: a transliteration that yields one character of the
 // page, else nothing.
-bool BestFit(Iconv& translit, char16_t c, char& out) {
+bool BestFit(UINT page, Iconv& translit, char16_t c, char& out) {
+    if (!HasBestFit(page, c)) {
+        return false;
+    }
     std::string result;
     const std::string unit = Utf16Unit(c);
     if (!translit.Convert(unit.data(), unit.size(), result) || result.size() != 1 ||
@@ -166,7 +180,7 @@ std::u16string Decode(UINT page, const unsigned char* in, std::size_t n) {
         } else if (b >= 0xFD) {
             out.push_back(static_cast<char16_t>(0xF8F1 + (b - 0xFD)));
             ++i;
-        } else if (IsShiftJisLead(b) && i + 1 < n) {
+        } else if (IsShiftJisLead(b) && i + 1 < n && in[i + 1] != 0) {
             // A lead byte takes the next byte with it, valid or not.
             if (sjis.Convert(reinterpret_cast<const char*>(in + i), 2, wide) && wide.size() == 2) {
                 out.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[0]) |
@@ -206,7 +220,7 @@ std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultCha
                     }
                 }
             }
-            if (!found && !BestFit(translit, c, byte)) {
+            if (!found && !BestFit(page, translit, c, byte)) {
                 byte = defaultChar;
                 usedDefault = true;
             }
@@ -215,6 +229,7 @@ std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultCha
         return out;
     }
     Iconv sjis("CP932", "UTF-16LE");
+    Iconv translit("ASCII//TRANSLIT", "UTF-16LE");
     std::string bytes;
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = in[i];
@@ -229,8 +244,11 @@ std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultCha
             usedDefault = true;
         } else {
             const std::string unit = Utf16Unit(c);
+            char byte = 0;
             if (sjis.Convert(unit.data(), unit.size(), bytes) && !bytes.empty()) {
                 out += bytes;
+            } else if (BestFit(page, translit, c, byte)) {
+                out.push_back(byte);
             } else {
                 out.push_back(defaultChar);
                 usedDefault = true;

@@ -16,7 +16,6 @@ namespace qv::platform {
 
 namespace {
 
-constexpr DWORD ERROR_BAD_NET_NAME = 67;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr char16_t kTempDirectory[] = u"C:\\Temp\\";
 
@@ -71,7 +70,7 @@ DWORD GetFileAttributesW(const WCHAR* lpFileName) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_FILE_ATTRIBUTES;
         case emulated::PathMapping::NetworkPath:
-            SetLastError(ERROR_BAD_NET_NAME);
+            SetLastError(ERROR_BAD_NETPATH);  // no computer is reachable
             return INVALID_FILE_ATTRIBUTES;
     }
     if (emulated::HasInvalidNameCharacter(lpFileName)) {

@@ -3,8 +3,11 @@
 #include "platform/Locale.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "platform/Error.h"
+#include "platform/emulated/Hooks.h"
 
 namespace qv::platform {
 
@@ -64,5 +67,82 @@ int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cch
     }
     return n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
+
+}  // namespace qv::platform
+
+// ---- locale information ----
+
+namespace qv::platform {
+
+namespace {
+
+struct LocaleItem {
+    LCTYPE type;
+    const char* localeValue;  // en-US
+    std::string userValue;
+    bool userSet;
+};
+
+std::mutex g_localeItemsLock;
+LocaleItem g_localeItems[] = {
+    {LOCALE_SSHORTDATE, "M/d/yyyy", {}, false},
+    {LOCALE_STIMEFORMAT, "h:mm:ss tt", {}, false},
+    {LOCALE_SDECIMAL, ".", {}, false},
+};
+
+LocaleItem* FindLocaleItem(LCTYPE type) {
+    for (LocaleItem& item : g_localeItems) {
+        if (item.type == type) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int GetLocaleInfoA(LCID Locale, LCTYPE LCType, char* lpLCData, int cchData) {
+    if (Locale != LOCALE_USER_DEFAULT && Locale != LOCALE_SYSTEM_DEFAULT && Locale != 0x0409) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (cchData < 0 || (cchData > 0 && lpLCData == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const bool noUserOverride = (LCType & LOCALE_NOUSEROVERRIDE) != 0;
+    std::lock_guard<std::mutex> lock(g_localeItemsLock);
+    const LocaleItem* item = FindLocaleItem(LCType & ~LOCALE_NOUSEROVERRIDE);
+    if (item == nullptr) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const std::string value =
+        item->userSet && !noUserOverride ? item->userValue : std::string(item->localeValue);
+    const int length = static_cast<int>(value.size()) + 1;
+    if (cchData == 0) {
+        return length;
+    }
+    if (cchData < length) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(lpLCData, value.c_str(), static_cast<std::size_t>(length));
+    return length;
+}
+
+namespace emulated {
+
+void SetUserLocaleInfo(std::uint32_t lcType, const char* value) {
+    std::lock_guard<std::mutex> lock(g_localeItemsLock);
+    LocaleItem* item = FindLocaleItem(lcType);
+    if (item == nullptr) {
+        return;
+    }
+    item->userSet = value != nullptr;
+    item->userValue = value != nullptr ? value : "";
+}
+
+}  // namespace emulated
 
 }  // namespace qv::platform

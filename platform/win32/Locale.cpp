@@ -9,4 +9,8 @@ int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cch
     return ::CompareStringA(Locale, dwCmpFlags, lpString1, cchCount1, lpString2, cchCount2);
 }
 
+int GetLocaleInfoA(LCID Locale, LCTYPE LCType, char* lpLCData, int cchData) {
+    return ::GetLocaleInfoA(Locale, LCType, lpLCData, cchData);
+}
+
 }  // namespace qv::platform

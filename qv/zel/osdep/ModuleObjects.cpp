@@ -9,8 +9,19 @@
 //  4. the locale of the path code
 //  5. the task allocator reference of DLLAllocator
 //  6. AbsTimeMax and AbsTimeMin
+#include <cstdint>
+#include <limits>
+
 #include "qv/zel/DLLAllocator.h"
+#include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/path.h"
+
+// 3. the four conversion weights of AbsTime
+namespace qv::zel::osdep::detail {
+
+const AbsTimeWeights g_absTimeWeights;
+
+}  // namespace qv::zel::osdep::detail
 
 // 4. the locale of the path code: made here through its one-time
 //    initialisation, so that it comes to life in its place
@@ -25,3 +36,12 @@ namespace qv::zel {
 TaskAllocatorReference g_taskAllocator;
 
 }  // namespace qv::zel
+
+// 6. AbsTimeMax and AbsTimeMin
+namespace qv::zel::osdep {
+
+const AbsTime AbsTimeMax{std::numeric_limits<std::uint64_t>::max(),
+                         std::numeric_limits<std::int64_t>::max()};
+const AbsTime AbsTimeMin{0, std::numeric_limits<std::int64_t>::min()};
+
+}  // namespace qv::zel::osdep

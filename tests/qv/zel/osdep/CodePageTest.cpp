@@ -143,6 +143,7 @@ TEST(AnsiToWideTest, InvalidBytesBecomeTheSystemsReplacement) {
         {"cp932", std::string("\x82\xa0"), u"\u3042"},
         {"cp932", std::string("x\x82"), u"x\u30fb"},
         {"cp932", std::string("\x82\x20x"), u"\u30fbx"},
+        {"cp932", std::string("\x82\0x", 3), std::u16string(u"\u30fb\0x", 3)},  // not the NUL
         {"cp932", std::string("\x85\x40"), u"\u30fb"},
         {"cp932", std::string("\x80\xa0\xb1\xfd"), u"\u0080\uf8f0\uff71\uf8f1"},
     };
@@ -157,7 +158,7 @@ TEST(WideToAnsiTest, UnrepresentableCharactersBecomeTheSystemsDefaults) {
         {"", std::string("\x80\xe9\x92?"), u"\u20ac\u00e9\u2019\u4e00"},
         {"", "A", u"\u0100"},  // best fit
         {"", "??", u"\U00010000"},
-        {"US-ASCII", "e'-?", u"\u00e9\u2019\u2013\u20ac"},
+        {"US-ASCII", "eAA?", u"\u00e9\u0100\uff21\u20ac"},
         {"cp932", std::string("\x82\xa0\x88\xea?a"), u"\u3042\u4e00\u20aca"},
         {"cp932", "?", u"\xd800"},
     };

@@ -1,0 +1,54 @@
+#include "platform/Time.h"
+
+#include "platform/TimeFormatRules.h"
+
+#include <windows.h>
+
+#include <errno.h>
+#include <time.h>
+#include <wchar.h>
+
+#include <type_traits>
+
+namespace qv::platform {
+
+static_assert(sizeof(FILETIME) == sizeof(::FILETIME));
+static_assert(sizeof(SYSTEMTIME) == sizeof(::SYSTEMTIME));
+
+void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime) {
+    ::GetSystemTimeAsFileTime(reinterpret_cast<::FILETIME*>(lpSystemTimeAsFileTime));
+}
+
+BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, SYSTEMTIME* lpSystemTime) {
+    return ::FileTimeToSystemTime(reinterpret_cast<const ::FILETIME*>(lpFileTime),
+                                  reinterpret_cast<::SYSTEMTIME*>(lpSystemTime));
+}
+
+BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTime) {
+    return ::FileTimeToLocalFileTime(reinterpret_cast<const ::FILETIME*>(lpFileTime),
+                                     reinterpret_cast<::FILETIME*>(lpLocalFileTime));
+}
+
+static_assert(std::is_same_v<std::int64_t, __time64_t>);
+
+int _localtime64_s(std::tm* tmDest, const std::int64_t* sourceTime) {
+    return ::_localtime64_s(tmDest, sourceTime);
+}
+
+std::size_t wcsftime(WCHAR* strDest, std::size_t maxsize, const WCHAR* format,
+                     const std::tm* timeptr) {
+    // Declined here rather than by the runtime, whose invalid-parameter
+    // handler would end the process.
+    if (strDest == nullptr || maxsize == 0 || format == nullptr || timeptr == nullptr ||
+        !detail::TimeFormatAccepted(format, *timeptr)) {
+        if (strDest != nullptr && maxsize != 0) {
+            strDest[0] = 0;
+        }
+        errno = EINVAL;
+        return 0;
+    }
+    return ::wcsftime(reinterpret_cast<wchar_t*>(strDest), maxsize,
+                      reinterpret_cast<const wchar_t*>(format), timeptr);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,47 @@
+#include "qv/zel/osdep/GetCommonAppDataDirectory.h"
+
+#include "platform/File.h"
+#include "platform/Shell.h"
+#include "qv/zel/Exceptions.h"
+#include "qv/zel/osdep/RegKey.h"
+#include "qv/zel/osdep/path.h"
+
+namespace qv::zel::osdep {
+
+namespace {
+
+// The installer's setting, exactly as stored.
+bool ReadInstallerSetting(DllWString& directory) {
+    try {
+        const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\Installer"), true, false);
+        directory = key.ReadString(DllWString(u"QVPUBAPPDATADIR"));
+        return true;
+    } catch (const exception::Exception&) {
+        return false;  // a missing key or value, or a value that is no string
+    }
+}
+
+}  // namespace
+
+DllWString GetCommonAppDataDirectory() {
+    DllWString directory;
+    if (ReadInstallerSetting(directory)) {
+        return directory;
+    }
+
+    char folder[platform::MAX_PATH] = {};
+    platform::HRESULT result = platform::SHGetFolderPathA(
+        nullptr, platform::CSIDL_COMMON_APPDATA, nullptr, platform::SHGFP_TYPE_CURRENT, folder);
+    if (result < 0) {
+        result = platform::SHGetFolderPathA(nullptr, platform::CSIDL_COMMON_APPDATA, nullptr,
+                                            platform::SHGFP_TYPE_DEFAULT, folder);
+    }
+    if (result >= 0) {
+        return JoinPath(DllWString(folder), DllWString(u"Quorvane"));
+    }
+
+    // RELEASE ASSERTION GOES HERE: site "qv/zel/osdep/GetCommonAppDataDirectory", line 61.
+    return JoinPath(GetTempDirectory(), DllWString(u"Quorvane Common App Data"));
+}
+
+}  // namespace qv::zel::osdep
