@@ -131,6 +131,9 @@ void _BooleanPane::SetValue(const QVariant& value) {
 
 _StringPane::_StringPane() {
     valueEdit = new QLineEdit;
+    // The toolkit's default limit of 32767 characters would cut a longer stored
+    // text on load and write it back cut.
+    valueEdit->setMaxLength(std::numeric_limits<int>::max());
     setLayout(CaptionedEditorLayout(valueEdit));
 }
 

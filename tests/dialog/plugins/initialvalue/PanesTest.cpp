@@ -130,7 +130,7 @@ TEST(PaneLayoutTest, CaptionOverTheEditor) {
     EXPECT_EQ(bitArray.hexSpinBox->buttonSymbols(), QAbstractSpinBox::NoButtons);
     _StringPane string;
     ExpectCaptionedEditor(string, string.valueEdit);
-    EXPECT_EQ(string.valueEdit->maxLength(), QLineEdit().maxLength());  // no limit of its own
+    EXPECT_EQ(string.valueEdit->maxLength(), std::numeric_limits<int>::max());  // never cuts a text
 }
 
 TEST(PaneLayoutTest, BooleanButtonsInAGroupAtTheTop) {
