@@ -519,6 +519,10 @@ LONG RegQueryValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD* lpReserved, DW
     }
     const auto it = key.key->values.find(Folded(TextOf(lpValueName)));
     if (it == key.key->values.end()) {
+        // A size-only query reports 0; a buffer's size is left as it was.
+        if (lpData == nullptr && lpcbData != nullptr) {
+            *lpcbData = 0;
+        }
         return Result(ERROR_FILE_NOT_FOUND);
     }
     const Value& value = it->second;

@@ -2,6 +2,8 @@
 // under Wine and against the emulated one on Linux, so that the two agree.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Error.h"
@@ -104,7 +106,13 @@ TEST_F(RegistryTest, MissingValuesAndKeysAreFileNotFoundAndLeaveTheOutputsAlone)
     DWORD size = 0;
     EXPECT_EQ(Size(u"missing", type, size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(type, 0xEEEEU);
-    EXPECT_EQ(size, 0xEEEEU);
+    EXPECT_EQ(size, 0U) << "a size-only query reports 0";
+    BYTE data[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    size = sizeof data;
+    EXPECT_EQ(RegQueryValueExW(scratch.Handle(), u"missing", nullptr, &type, data, &size),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(size, sizeof data) << "a buffer's size stays";
+    EXPECT_EQ(data[0], 0xEE);
     EXPECT_EQ(Size(nullptr, type, size), static_cast<LONG>(ERROR_FILE_NOT_FOUND))
         << "no default value was set";
 
@@ -212,6 +220,39 @@ TEST_F(RegistryTest, AHandleOfADeletedKeyAnswersKeyDeleted) {
               static_cast<LONG>(ERROR_KEY_DELETED));
     EXPECT_EQ(RegCloseKey(doomed), 0);
     EXPECT_EQ(RegDeleteTreeW(scratch.Handle(), u"Doomed"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(RegistryTest, KeysAndValuesCanBeUsedFromSeveralThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::u16string name = u"thread" + std::u16string(1, char16_t(u'0' + t));
+            for (DWORD round = 0; round < kRounds; ++round) {
+                HKEY key = nullptr;
+                DWORD value = 0;
+                DWORD size = sizeof value;
+                const DWORD stored = round * kThreads + static_cast<DWORD>(t);
+                const bool ok =
+                    RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                                    (std::u16string(kScratch) + u"\\" + name).c_str(), 0, nullptr,
+                                    0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0 &&
+                    RegSetValueExW(scratch.Handle(), name.c_str(), 0, REG_DWORD,
+                                   reinterpret_cast<const BYTE*>(&stored), sizeof stored) == 0 &&
+                    RegQueryValueExW(scratch.Handle(), name.c_str(), nullptr, nullptr,
+                                     reinterpret_cast<BYTE*>(&value), &size) == 0 &&
+                    value == stored && RegCloseKey(key) == 0 &&
+                    RegDeleteKeyW(scratch.Handle(), name.c_str()) == 0;
+                failures[t] += ok ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
