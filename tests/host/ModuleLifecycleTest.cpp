@@ -26,8 +26,9 @@ TEST(ModuleLifecycleTest, UnloadReturnsTheAllocatorReferenceAndTheNames) {
         EXPECT_EQ(page->GetNames().Size(), 1U);
         EXPECT_EQ(page->GetName().Size(), 13U);
     }
-    // The name, and the list with its one element, live until unload.
-    EXPECT_EQ(LiveBlocks(), live + 3);
+    // The name, the list with its one element, and the event log's critical
+    // section live until unload.
+    EXPECT_EQ(LiveBlocks(), live + 4);
     module.reset();
     EXPECT_EQ(TaskAllocatorReferences(), references);
     EXPECT_EQ(LiveBlocks(), live);

@@ -4,17 +4,32 @@
 //
 //  1. meta-object links of the widget classes (constant data of the toolkit,
 //     ready before any code runs)
-//  2. the event-log critical section
+//  2. the event-log critical section, and the event log it guards (made on
+//     first use)
 //  3. the four conversion weights of AbsTime
 //  4. the locale of the path code
 //  5. the task allocator reference of DLLAllocator
 //  6. AbsTimeMax and AbsTimeMin
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "qv/zel/DLLAllocator.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/CriticalSection.h"
+#include "qv/zel/osdep/InternalEventLog.h"
 #include "qv/zel/osdep/path.h"
+
+// 2. the event-log critical section, and the log it guards: the log is made on
+//    first use, but held from here, so that unload closes it before the
+//    section goes
+namespace qv::zel::osdep {
+
+CriticalSection g_eventLogLock;
+std::unique_ptr<InternalEventLog> g_internalEventLog;
+
+}  // namespace qv::zel::osdep
 
 // 3. the four conversion weights of AbsTime
 namespace qv::zel::osdep::detail {

@@ -1,0 +1,83 @@
+#include "qv/zel/osdep/AppendInternalEvent.h"
+
+#include <exception>
+
+#include "qv/zel/DllString.h"
+#include "qv/zel/Exceptions.h"
+#include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/GetCommonAppDataDirectory.h"
+#include "qv/zel/osdep/path.h"
+
+namespace qv::zel::osdep {
+
+namespace {
+
+constexpr std::uint32_t kReleaseAssertionPriority = 1000;
+
+// Set while the lock's holder builds the log. Finding the directory can raise
+// a release assertion of its own (when every lookup fails), which comes back
+// here on the same thread inside the lock; that inner event is dropped, so
+// the cycle ends and the outer event is logged once.
+bool g_buildingLog = false;
+
+class Locked {
+  public:
+    Locked() { g_eventLogLock.Enter(); }
+    ~Locked() { g_eventLogLock.Leave(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+class BuildingLog {
+  public:
+    BuildingLog() { g_buildingLog = true; }
+    ~BuildingLog() { g_buildingLog = false; }
+    BuildingLog(const BuildingLog&) = delete;
+    BuildingLog& operator=(const BuildingLog&) = delete;
+};
+
+// <common application data>\ZEL\Error Logs\<executable's name up to its first
+// full stop>.html; the directories are created on the way.
+DllWString LogFilePath(const char* executable) {
+    const DllWString directory = JoinPath(GetCommonAppDataDirectory(), u"ZEL\\Error Logs\\");
+    try {
+        CreateDirectories(directory.Text());
+    } catch (const exception::ObjectAlreadyExists&) {
+        // Another thread or process came first.
+    }
+    const DllWString name = GetFileName(DllWString(executable));
+    const std::uint32_t stop = name.Find(u'.');
+    DllWString fileName(name, 0, stop);  // npos: the whole name
+    fileName.Append(u".html");
+    return JoinPath(directory, fileName);
+}
+
+}  // namespace
+
+void AppendInternalEvent(const char* message, const char* executable, const char* file,
+                         std::int32_t line, std::uint32_t rows) noexcept {
+    try {
+        const Locked locked;
+        if (!g_internalEventLog) {
+            if (g_buildingLog) {
+                return;
+            }
+            const BuildingLog building;
+            const DllWString path = LogFilePath(executable);
+            if (!path.IsEmpty()) {
+                g_internalEventLog = std::make_unique<InternalEventLog>(path, rows, 0);
+            }
+            if (!g_internalEventLog) {
+                return;
+            }
+        }
+        if (g_internalEventLog->IsOpen()) {
+            g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
+                                         static_cast<std::uint32_t>(line), message);
+        }
+    } catch (const std::exception&) {
+        // Reporting must never fail its caller.
+    }
+}
+
+}  // namespace qv::zel::osdep

@@ -1,0 +1,48 @@
+// A file on a C-runtime descriptor, opened in binary mode and shared with other
+// openers for reading and writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qv/zel/DllString.h"
+
+namespace qv::zel::osdep {
+
+class BinaryFile {
+  public:
+    // Mode flags, combined with OR. Without WriteOnly and ReadWrite the file
+    // is opened for reading only; both together are refused by the runtime.
+    enum Flags : std::uint32_t {
+        WriteOnly = 2,
+        ReadWrite = 4,
+        Truncate = 8,  // an existing file is cut to length 0
+        Create = 16,   // a missing file is created, readable and writable
+    };
+
+    BinaryFile() noexcept = default;  // closed
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    // 0, or -1 with the runtime's error number set. An open file is left as
+    // it is (EINVAL).
+    int TryOpen(const DllWString& path, std::uint32_t flags);
+    // TryOpen, throwing PosixError on failure.
+    void Open(const DllWString& path, std::uint32_t flags);
+    void Close() noexcept;
+    bool IsOpen() const noexcept { return descriptor != -1; }
+
+    // Bytes moved at the current position (0 from Read at the end of the
+    // file), or -1, at once when closed. A count above 32 bits throws
+    // OutOfRange.
+    std::int32_t Read(void* buffer, std::size_t count);
+    std::int32_t Write(const void* data, std::size_t count);
+    // The new position, or -1. Origins are SEEK_SET, SEEK_CUR and SEEK_END.
+    std::int32_t Seek(std::int32_t offset, int origin);
+
+  private:
+    std::int32_t descriptor = -1;
+};
+
+}  // namespace qv::zel::osdep

@@ -1,0 +1,207 @@
+// The bytes of the internal event log file: an HTML page that is also a ring
+// of fixed-size rows, with the ring's counters in three comment lines at its
+// start. Every row has the same length, so an event rewrites one row in place
+// and the file never grows.
+//
+//   offset 0     marker 1: rows in use
+//   offset 18    marker 2: the newest row (1-based, 0 for none)
+//   offset 36    marker 3: the row capacity R
+//   offset 54    the header
+//   offset 618   rows 1 to R
+//   offset 618 + 685 R   the footer; 643 + 685 R bytes in all
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qv::zel::osdep::eventlog {
+
+constexpr std::uint32_t kMaxRowCapacity = 99999;
+
+// ---- markers ----
+
+constexpr std::size_t kMarkerLength = 18;
+constexpr std::size_t kMarkerCount = 3;
+// The number field: 10 bytes from offset 4, digits left-aligned, spaces behind.
+constexpr std::size_t kMarkerDigitsOffset = 4;
+constexpr std::size_t kMarkerDigitsLength = 10;
+constexpr std::string_view kBlankMarker = "<!--          -->\n";
+static_assert(kBlankMarker.size() == kMarkerLength);
+
+// File offsets of the three number fields, and how much a reader takes from
+// each of them.
+constexpr std::int32_t kMarkerFieldOffsets[kMarkerCount] = {4, 22, 40};
+constexpr std::size_t kMarkerReadLength = 32;
+
+// ---- header ----
+
+constexpr std::size_t kHeaderOffset = kMarkerLength * kMarkerCount;
+
+// The six lines, each with its own length.
+constexpr std::string_view kHeaderLines[] = {
+    "<html>\n",
+    "<head><meta name=\"GENERATOR\" content=\"QV Internal Event Log for Tarnvel\">"
+    "<title>Internal Event Log </title></head>\n",
+    "<body>\n",
+    "<a href=\"#X\"><font color=\"#912B65\"><center><b>Click here to view the most recent "
+    "Internal Event.</b></center></font></a>\n",
+    "<table border>\n",
+    "<tr bgcolor=\"#006696\" align=center><td><font color=\"#FFFFFF\"><b>Time</b></font></td>"
+    "<td><font color=\"#FFFFFF\"><b>Priority</b></font></td><td><font color=\"#FFFFFF\">"
+    "<b>Module</b></font></td><td><font color=\"#FFFFFF\"><b>Line</b></font></td><td>"
+    "<font color=\"#FFFFFF\"><b>Description</b></font></td></tr>\n",
+};
+static_assert(kHeaderLines[0].size() == 7 && kHeaderLines[1].size() == 115 &&
+              kHeaderLines[2].size() == 7 && kHeaderLines[3].size() == 121 &&
+              kHeaderLines[4].size() == 15 && kHeaderLines[5].size() == 299);
+
+constexpr std::size_t kHeaderLength = 564;
+
+namespace detail {
+
+constexpr std::array<char, kHeaderLength> MakeHeader() {
+    std::array<char, kHeaderLength> header{};
+    std::size_t at = 0;
+    for (std::string_view line : kHeaderLines) {
+        for (char c : line) {
+            header[at++] = c;
+        }
+    }
+    return header;
+}
+
+constexpr std::size_t HeaderLinesLength() {
+    std::size_t length = 0;
+    for (std::string_view line : kHeaderLines) {
+        length += line.size();
+    }
+    return length;
+}
+
+}  // namespace detail
+
+static_assert(detail::HeaderLinesLength() == kHeaderLength);
+constexpr std::array<char, kHeaderLength> kHeader = detail::MakeHeader();
+
+// ---- rows ----
+
+constexpr std::size_t kRowsOffset = kHeaderOffset + kHeaderLength;
+static_assert(kRowsOffset == 618);
+constexpr std::size_t kRowLength = 685;
+
+// The fixed texts and cells of a row, in order; a blank row has every cell
+// filled with spaces.
+constexpr std::string_view kRowOpen = "<tr bgcolor=\"#FFFFFF\"><td>";
+constexpr std::string_view kCenteredCell = "</td><td align=center>";
+constexpr std::string_view kNextCell = "</td><td>";
+constexpr std::string_view kRowClose = "</td></tr>\n";
+static_assert(kRowOpen.size() == 26 && kCenteredCell.size() == 22 && kNextCell.size() == 9 &&
+              kRowClose.size() == 11);
+
+struct Cell {
+    std::size_t offset;  // within the row
+    std::size_t length;
+};
+
+// The time cell's first 16 bytes belong to the row prefix.
+constexpr Cell kTimeCell = {26, 64};
+constexpr Cell kPriorityCell = {112, 6};
+constexpr Cell kModuleCell = {127, 255};
+constexpr Cell kLineCell = {404, 6};
+constexpr Cell kDescriptionCell = {419, 255};
+constexpr std::size_t kRowCloseOffset = 674;
+
+// The first 42 bytes of a written row. The newest row is gold and carries the
+// anchor that the header's link jumps to.
+constexpr std::size_t kRowPrefixLength = 42;
+constexpr std::string_view kNewestRowPrefix = "<tr bgcolor=\"#FFD700\"><td><a name=\"X\"></a>";
+constexpr std::string_view kOrdinaryRowPrefix = "<tr bgcolor=\"#FFFFFF\"><td>                ";
+static_assert(kNewestRowPrefix.size() == kRowPrefixLength &&
+              kOrdinaryRowPrefix.size() == kRowPrefixLength);
+
+// Where the texts of a written row go, and how long they may be.
+constexpr Cell kTimeText = {kRowPrefixLength, 48};
+static_assert(kTimeText.offset + kTimeText.length == kTimeCell.offset + kTimeCell.length);
+
+namespace detail {
+
+constexpr std::array<char, kRowLength> MakeBlankRow() {
+    std::array<char, kRowLength> row{};
+    std::size_t at = 0;
+    const auto put = [&](std::string_view text) {
+        for (char c : text) {
+            row[at++] = c;
+        }
+    };
+    const auto blanks = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            row[at++] = ' ';
+        }
+    };
+    put(kRowOpen);
+    blanks(kTimeCell.length);
+    put(kCenteredCell);
+    blanks(kPriorityCell.length);
+    put(kNextCell);
+    blanks(kModuleCell.length);
+    put(kCenteredCell);
+    blanks(kLineCell.length);
+    put(kNextCell);
+    blanks(kDescriptionCell.length);
+    put(kRowClose);
+    return row;
+}
+
+}  // namespace detail
+
+constexpr std::array<char, kRowLength> kBlankRow = detail::MakeBlankRow();
+
+// The cell layout above adds up to the row.
+static_assert(kTimeCell.offset == kRowOpen.size());
+static_assert(kPriorityCell.offset == kTimeCell.offset + kTimeCell.length + kCenteredCell.size());
+static_assert(kModuleCell.offset == kPriorityCell.offset + kPriorityCell.length + kNextCell.size());
+static_assert(kLineCell.offset == kModuleCell.offset + kModuleCell.length + kCenteredCell.size());
+static_assert(kDescriptionCell.offset == kLineCell.offset + kLineCell.length + kNextCell.size());
+static_assert(kRowCloseOffset == kDescriptionCell.offset + kDescriptionCell.length);
+static_assert(kRowCloseOffset + kRowClose.size() == kRowLength);
+
+// ---- footer ----
+
+constexpr std::string_view kFooter = "</table>\n</body>\n</html>\n";
+static_assert(kFooter.size() == 25);
+
+// ---- the whole file ----
+
+constexpr std::uint64_t FileLength(std::uint64_t rowCapacity) {
+    return kRowsOffset + kRowLength * rowCapacity + kFooter.size();
+}
+static_assert(FileLength(0) == 643 && FileLength(1000) == 685643);
+
+// File offset of row r (1-based).
+constexpr std::uint64_t RowOffset(std::uint64_t row) {
+    return kRowsOffset + kRowLength * (row - 1);
+}
+static_assert(RowOffset(1) == 618 && RowOffset(2) == 685 * 2 - 67);
+
+// A marker holding `value`: its decimal digits from byte 4 of a blank marker.
+std::array<char, kMarkerLength> MakeMarker(std::uint32_t value);
+
+// The number a marker field holds, read as the C runtime's atoi reads text:
+// leading blanks skipped, an optional sign, digits up to the first other byte
+// (no digits give 0). The field ends at its first NUL or after `length`
+// bytes. Values beyond 32 bits come back unclipped within 64 bits, so that a
+// caller can tell them from a counter.
+std::int64_t ParseMarkerField(const char* field, std::size_t length);
+
+// Copies `text` into a cell of at most `limit` bytes, escaping &, <, > and "
+// for HTML; an escaped character goes in whole or not at all. Returns the
+// number of bytes written.
+std::size_t PutEscaped(char* cell, std::size_t limit, std::string_view text);
+
+// Copies `text` into a cell of at most `limit` bytes as it is; a longer text
+// is cut.
+std::size_t PutPlain(char* cell, std::size_t limit, std::string_view text);
+
+}  // namespace qv::zel::osdep::eventlog
