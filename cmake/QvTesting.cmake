@@ -52,11 +52,18 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
     "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+  list(APPEND QV_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1")
+endif()
 
-# qv_add_test(NAME SOURCES... [LIBS ...] [LINUX_ONLY])
+# qv_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [LINUX_ONLY])
 #   LINUX_ONLY marks tests that use the emulated platform's hooks.
+#   LABELS become the test's CTest labels; for each label L the target
+#   qv_tests_L builds every test program that carries it, so that a preset can
+#   build and run one group alone (the tsan preset: label concurrency, for
+#   programs that run code from several threads).
 function(qv_add_test name)
-  cmake_parse_arguments(T "LINUX_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "LINUX_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_LINUX_ONLY AND WIN32)
     return()
   endif()
@@ -68,6 +75,13 @@ function(qv_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   qv_test_environment(${name})
+  foreach(label IN LISTS T_LABELS)
+    set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
+    if(NOT TARGET qv_tests_${label})
+      add_custom_target(qv_tests_${label})
+    endif()
+    add_dependencies(qv_tests_${label} ${name})
+  endforeach()
 endfunction()
 
 # qv_test_environment(TEST...)
