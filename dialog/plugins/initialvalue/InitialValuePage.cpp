@@ -12,6 +12,7 @@
 #include "qv/zel/DllWStringList.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/BooleanToString.h"
+#include "qv/zel/osdep/ReleaseAssert.h"
 #include "qv/zel/osdep/StringToBoolean.h"
 #include "qv/zel/osdep/StringToFloat.h"
 
@@ -175,9 +176,8 @@ std::int32_t InitialValuePage::PaneIndexForType(TypeHandle type) {
         default:
             break;
     }
-    // TODO(release assertion): report "Initial value page does not support current data
-    // type." from site dialog/plugins/initialvalue/InitialValuePage, line 103, here:
-    // >>> RELEASE ASSERTION GOES HERE <<<
+    zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
+                              "dialog/plugins/initialvalue/InitialValuePage", 103);
     return kNoPane;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Shell.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/RegKey.h"
+#include "qv/zel/osdep/ReleaseAssert.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
@@ -40,7 +41,9 @@ DllWString GetCommonAppDataDirectory() {
         return JoinPath(DllWString(folder), DllWString(u"Quorvane"));
     }
 
-    // RELEASE ASSERTION GOES HERE: site "qv/zel/osdep/GetCommonAppDataDirectory", line 61.
+    ReleaseAssert("false",
+                  "failed to get common appdata directory from both registry and SHGetFolderPath()",
+                  "qv/zel/osdep/GetCommonAppDataDirectory", 61);
     return JoinPath(GetTempDirectory(), DllWString(u"Quorvane Common App Data"));
 }
 

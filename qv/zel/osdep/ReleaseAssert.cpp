@@ -1,0 +1,90 @@
+#include "qv/zel/osdep/ReleaseAssert.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/Library.h"
+#include "platform/MessageBox.h"
+#include "qv/zel/DllString.h"
+#include "qv/zel/Exceptions.h"
+#include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/MessageBoxOnThread.h"
+#include "qv/zel/osdep/OSException.h"
+#include "qv/zel/osdep/RegKey.h"
+
+namespace qv::zel::osdep {
+
+namespace {
+
+constexpr std::uint32_t kIgnore = 0;
+constexpr std::uint32_t kShowMessageBox = 1;
+constexpr std::uint32_t kLogEvent = 2;
+constexpr std::uint32_t kDefaultLogRows = 1000;
+
+constexpr char kBoxFormat[] =
+    "An unexpected condition occurred. Contact Quorvane with this information.\n"
+    "    Module: %s:\n"
+    "    File: %s\n"
+    "    Line: %d\n"
+    "\n"
+    "    Message: %s\n";
+constexpr char kBoxCaption[] = "Unexpected Program Condition!";
+// OK, exclamation icon, above every window, shown even without a desktop.
+constexpr std::uint32_t kBoxStyle = platform::MB_OK | platform::MB_ICONEXCLAMATION |
+                                    platform::MB_SYSTEMMODAL | platform::MB_SERVICE_NOTIFICATION;
+static_assert(kBoxStyle == 0x201030);
+
+constexpr std::size_t kBoxTextSize = 1000;
+constexpr platform::DWORD kExecutablePathSize = 260;
+
+// A value that cannot be read as a number leaves the default.
+void ReadSetting(const RegKey& key, const char16_t* name, std::uint32_t& value) {
+    try {
+        value = key.ReadDword(DllWString(name));
+    } catch (const WinError&) {
+    } catch (const exception::InvalidArgument&) {
+    } catch (const exception::InvalidOperation&) {
+    }
+}
+
+}  // namespace
+
+void ReleaseAssert(const char* /*condition*/, const char* message, const char* file,
+                   std::int32_t line) noexcept {
+    try {
+        std::uint32_t mode = kIgnore;
+        std::uint32_t rows = kDefaultLogRows;
+        try {
+            const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\ZEL Shared"), true, false);
+            ReadSetting(key, u"ShowReleaseAsserts", mode);
+            if (mode == kLogEvent) {
+                ReadSetting(key, u"ReleaseAssertLogFileSize", rows);
+            }
+        } catch (const std::exception&) {
+            // No key, or no memory: what was read so far stands.
+        }
+        if (mode != kShowMessageBox && mode != kLogEvent) {
+            return;
+        }
+
+        char executable[kExecutablePathSize] = {};
+        const bool knowExecutable =
+            platform::GetModuleFileNameA(nullptr, executable, kExecutablePathSize) != 0;
+        if (!knowExecutable) {
+            std::snprintf(executable, sizeof executable, "%s", "<unknown>");
+        }
+
+        if (mode == kShowMessageBox) {
+            // The message is an argument, never the format: a "%" in it is text.
+            char text[kBoxTextSize];
+            std::snprintf(text, sizeof text, kBoxFormat, executable, file, line, message);
+            MessageBoxOnThread(nullptr, text, kBoxCaption, kBoxStyle);
+        } else if (knowExecutable) {
+            AppendInternalEvent(message, executable, file, line, rows);
+        }
+    } catch (const std::exception&) {
+        // A report must never become a failure of its own.
+    }
+}
+
+}  // namespace qv::zel::osdep

@@ -1,0 +1,63 @@
+// A machine for release-assertion tests: the settings key of its own, the
+// installer's setting pointing into a scratch folder (so that the log lands
+// there), and no module log at the start or the end of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/Library.h"
+#include "platform/Registry.h"
+#include "qv/zel/osdep/AppendInternalEvent.h"
+#include "support/RegistryScratchKey.h"
+#include "support/ScratchFolder.h"
+
+namespace qv::test {
+
+template <class Base = ::testing::Test>
+class ReleaseAssertFixture : public Base {
+  protected:
+    void SetUp() override {
+        Base::SetUp();
+        ResetModuleLog();
+        installer.SetString(u"QVPUBAPPDATADIR", folder.Path());
+    }
+    void TearDown() override {
+        ResetModuleLog();
+        Base::TearDown();
+    }
+
+    // As if the module had been unloaded and loaded again.
+    static void ResetModuleLog() {
+        zel::osdep::g_eventLogLock.Enter();
+        zel::osdep::g_internalEventLog.reset();
+        zel::osdep::g_eventLogLock.Leave();
+    }
+
+    void RemoveSettings() { settings.reset(); }
+
+    std::u16string LogDirectory() const { return folder.Path() + u"\\ZEL\\Error Logs"; }
+
+    // Where this executable's assertions go: its name up to the first full
+    // stop, with ".html".
+    std::u16string ExecutableLogPath() const {
+        char executable[260] = {};
+        EXPECT_NE(platform::GetModuleFileNameA(nullptr, executable, sizeof executable), 0U);
+        std::string name(executable);
+        name = name.substr(name.find_last_of('\\') + 1);
+        name = name.substr(0, name.find('.'));
+        return LogDirectory() + u"\\" + std::u16string(name.begin(), name.end()) + u".html";
+    }
+
+    ScratchFolder folder;
+    RegistryScratchKey installer{platform::HKEY_LOCAL_MACHINE,
+                                 u"Software\\Quorvane\\Common\\Installer"};
+    std::optional<RegistryScratchKey> settings{std::in_place, platform::HKEY_LOCAL_MACHINE,
+                                               u"Software\\Quorvane\\Common\\ZEL Shared"};
+};
+
+using ReleaseAssertTest = ReleaseAssertFixture<>;
+
+}  // namespace qv::test
