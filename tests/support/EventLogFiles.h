@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Library.h"
 #include "support/ScratchFolder.h"
 
 namespace qv::test::eventlog {
@@ -80,6 +81,25 @@ inline void WriteBytes(const std::u16string& windowsPath, const std::string& byt
 inline bool Exists(const std::u16string& windowsPath) {
     std::error_code ignored;
     return std::filesystem::exists(HostPathOf(windowsPath), ignored);
+}
+
+// Wine started by the host's administrator writes files whose read-only
+// attribute Windows honours for every account; tests of that attribute skip
+// themselves there.
+inline bool UnderWine() {
+    const platform::HMODULE ntdll = platform::GetModuleHandleW(u"ntdll.dll");
+    return ntdll != nullptr && platform::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The file name this executable's log gets: its name up to the first full
+// stop, with ".html".
+inline std::u16string ExecutableLogName() {
+    char executable[260] = {};
+    EXPECT_NE(platform::GetModuleFileNameA(nullptr, executable, sizeof executable), 0U);
+    std::string name(executable);
+    name = name.substr(name.find_last_of('\\') + 1);
+    name = name.substr(0, name.find('.'));
+    return std::u16string(name.begin(), name.end()) + u".html";
 }
 
 // A log file taken apart by the offsets of the format.

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/Library.h"
 #include "platform/Registry.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
+#include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
 
@@ -40,15 +40,9 @@ class ReleaseAssertFixture : public Base {
 
     std::u16string LogDirectory() const { return folder.Path() + u"\\ZEL\\Error Logs"; }
 
-    // Where this executable's assertions go: its name up to the first full
-    // stop, with ".html".
+    // Where this executable's assertions go.
     std::u16string ExecutableLogPath() const {
-        char executable[260] = {};
-        EXPECT_NE(platform::GetModuleFileNameA(nullptr, executable, sizeof executable), 0U);
-        std::string name(executable);
-        name = name.substr(name.find_last_of('\\') + 1);
-        name = name.substr(0, name.find('.'));
-        return LogDirectory() + u"\\" + std::u16string(name.begin(), name.end()) + u".html";
+        return LogDirectory() + u"\\" + eventlog::ExecutableLogName();
     }
 
     ScratchFolder folder;

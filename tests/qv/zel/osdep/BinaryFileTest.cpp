@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "EventLogFiles.h"
+#include "support/EventLogFiles.h"
 #include "platform/CRuntime.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/OSException.h"
@@ -159,14 +159,20 @@ TEST_F(BinaryFileTest, OpenersShareTheFileForReadingAndWriting) {
     EXPECT_EQ(ReadBytes(folder / u"file.bin"), "aB");
 }
 
-TEST_F(BinaryFileTest, FoldersAndReadOnlyFilesCannotBeOpenedForWriting) {
+TEST_F(BinaryFileTest, FoldersCannotBeOpened) {
     BinaryFile file;
     std::filesystem::create_directory(qv::test::HostPathOf(folder / u"sub"));
     EXPECT_EQ(file.TryOpen(Path(u"sub"), BinaryFile::ReadWrite), -1);
     EXPECT_EQ(RuntimeError(), EACCES);
     EXPECT_EQ(file.TryOpen(Path(u"sub"), 0), -1);
     EXPECT_EQ(RuntimeError(), EACCES);
+}
 
+TEST_F(BinaryFileTest, ReadOnlyFilesCannotBeOpenedForWriting) {
+    if (qv::test::eventlog::UnderWine()) {
+        GTEST_SKIP() << "Wine lets the administrator write read-only files";
+    }
+    BinaryFile file;
     WriteBytes(folder / u"file.bin", "x");
     const auto host = qv::test::HostPathOf(folder / u"file.bin");
     std::filesystem::permissions(host,

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "EventLogFiles.h"
+#include "support/EventLogFiles.h"
 #include "platform/emulated/Hooks.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/InternalEventLog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EventLogFiles.h"
+#include "support/EventLogFiles.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "support/ScratchFolder.h"
 
@@ -106,6 +106,9 @@ TEST_F(InternalEventLogTest, AFileThatCannotBeOpenedLeavesTheLogClosed) {
 }
 
 TEST_F(InternalEventLogTest, AReadOnlyFileLeavesTheLogClosed) {
+    if (UnderWine()) {
+        GTEST_SKIP() << "Wine lets the administrator write read-only files";
+    }
     Fill(3, 1);
     const std::string before = ReadBytes(Path());
     const auto host = qv::test::HostPathOf(Path());

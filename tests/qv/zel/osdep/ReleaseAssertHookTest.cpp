@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "EventLogFiles.h"
-#include "ReleaseAssertFixture.h"
+#include "support/EventLogFiles.h"
+#include "support/ReleaseAssertFixture.h"
 #include "platform/Error.h"
 #include "platform/MessageBox.h"
 #include "platform/emulated/Hooks.h"

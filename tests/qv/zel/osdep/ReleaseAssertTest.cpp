@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "EventLogFiles.h"
-#include "ReleaseAssertFixture.h"
+#include "support/EventLogFiles.h"
+#include "support/ReleaseAssertFixture.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
 
 namespace {
