@@ -1,0 +1,158 @@
+// The internal event log against the plain file operations it is made of:
+// an append against the same three seeks and five writes done bare, and a new
+// or resized file against writing as many bytes in one go. Files go to the
+// host's temporary folder, reached through drive Z:.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qv/zel/DllString.h"
+#include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
+#include "qv/zel/osdep/EventLogFormat.h"
+#include "qv/zel/osdep/InternalEventLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fmt = qv::zel::osdep::eventlog;
+using qv::zel::DllWString;
+using qv::zel::osdep::AbsTime;
+using qv::zel::osdep::AbsTimeMin;
+using qv::zel::osdep::BinaryFile;
+using qv::zel::osdep::InternalEventLog;
+
+constexpr std::uint32_t kLargest = 99999;
+constexpr std::uint32_t kSmall = 1000;
+
+// A file of this benchmark's own below the host's temporary folder.
+struct BenchFile {
+    explicit BenchFile(const char* name)
+        : host(fs::temp_directory_path() / "qv-eventlog-bench" / name) {
+        fs::create_directories(host.parent_path());
+        fs::remove(host);
+        const std::string text = "Z:" + host.string();
+        path = DllWString(std::u16string(text.begin(), text.end()).c_str());
+    }
+    ~BenchFile() {
+        std::error_code ignored;
+        fs::remove(host, ignored);
+    }
+    fs::path host;
+    DllWString path;
+};
+
+void AppendEvent(benchmark::State& state, bool withTime) {
+    const BenchFile file("append.html");
+    InternalEventLog log(file.path, kSmall, 0);
+    for (auto _ : state) {
+        const AbsTime time = withTime ? AbsTime::Now() : AbsTimeMin;
+        benchmark::DoNotOptimize(log.LogEvent(time, 1000, "qv/zel/osdep/GetCommonAppDataDirectory",
+                                              61, "failed to get common appdata directory"));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_AppendEvent(benchmark::State& state) {
+    AppendEvent(state, true);
+}
+BENCHMARK(BM_AppendEvent);
+
+// Without the time, whose text is most of an event's work.
+void BM_AppendEventWithoutTime(benchmark::State& state) {
+    AppendEvent(state, false);
+}
+BENCHMARK(BM_AppendEventWithoutTime);
+
+// The same seeks and writes on the same kind of file, with the bytes ready.
+void BM_BareSeeksAndWrites(benchmark::State& state) {
+    const BenchFile file("bare.html");
+    { InternalEventLog log(file.path, kSmall, 0); }
+    BinaryFile raw;
+    raw.Open(file.path, BinaryFile::ReadWrite);
+    std::array<char, fmt::kRowLength> row = fmt::kBlankRow;
+    const std::array<char, fmt::kMarkerLength> marker = fmt::MakeMarker(1);
+    std::uint32_t newest = 1;
+    for (auto _ : state) {
+        raw.Seek(static_cast<std::int32_t>(fmt::RowOffset(newest)), SEEK_SET);
+        raw.Write(fmt::kOrdinaryRowPrefix.data(), fmt::kRowPrefixLength);
+        newest = newest % kSmall + 1;
+        raw.Seek(static_cast<std::int32_t>(fmt::RowOffset(newest)), SEEK_SET);
+        raw.Write(row.data(), row.size());
+        raw.Seek(0, SEEK_SET);
+        for (int i = 0; i < 3; ++i) {
+            raw.Write(marker.data(), marker.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSeeksAndWrites);
+
+// A new file of the largest capacity.
+void BM_FreshFile(benchmark::State& state) {
+    const BenchFile file("fresh.html");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(file.host);
+        state.ResumeTiming();
+        InternalEventLog log(file.path, kLargest, 0);
+        benchmark::DoNotOptimize(log.IsOpen());
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * fmt::FileLength(kLargest)));
+}
+BENCHMARK(BM_FreshFile)->Unit(benchmark::kMillisecond);
+
+// As many bytes, written in one call to a file opened the same way.
+void WriteInOneGo(const BenchFile& file, const std::vector<char>& bytes, std::uint64_t length) {
+    BinaryFile raw;
+    raw.Open(file.path, BinaryFile::ReadWrite | BinaryFile::Truncate | BinaryFile::Create);
+    raw.Write(bytes.data(), length);
+}
+
+void BM_FreshFilePlainWrite(benchmark::State& state) {
+    const BenchFile file("plain.html");
+    const std::vector<char> bytes(fmt::FileLength(kLargest), ' ');
+    for (auto _ : state) {
+        WriteInOneGo(file, bytes, bytes.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FreshFilePlainWrite)->Unit(benchmark::kMillisecond);
+
+// A full ring of the largest capacity shrunk to 1,000 rows and grown back:
+// 1,000 rows read and written each way, and the blank rows of the growth.
+void BM_ResizeDownAndUp(benchmark::State& state) {
+    const BenchFile file("resize.html");
+    {
+        InternalEventLog log(file.path, kLargest, 0);
+        for (std::uint32_t i = 0; i < kLargest; ++i) {
+            log.LogEvent(AbsTimeMin, 1000, "qv/zel/osdep/Bench", i, "a full ring");
+        }
+    }
+    for (auto _ : state) {
+        { InternalEventLog shrunk(file.path, kSmall, 0); }
+        { InternalEventLog grown(file.path, kLargest, 0); }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * (fmt::FileLength(kSmall) + fmt::FileLength(kLargest))));
+}
+BENCHMARK(BM_ResizeDownAndUp)->Unit(benchmark::kMillisecond);
+
+void BM_ResizePlainWrites(benchmark::State& state) {
+    const BenchFile file("plain-resize.html");
+    const std::vector<char> bytes(fmt::FileLength(kLargest), ' ');
+    for (auto _ : state) {
+        WriteInOneGo(file, bytes, fmt::FileLength(kSmall));
+        WriteInOneGo(file, bytes, fmt::FileLength(kLargest));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * (fmt::FileLength(kSmall) + fmt::FileLength(kLargest))));
+}
+BENCHMARK(BM_ResizePlainWrites)->Unit(benchmark::kMillisecond);
+
+}  // namespace
