@@ -180,9 +180,14 @@ LONG _lseek(int fd, LONG offset, int origin) {
     if (InjectedFailure(emulated::DescriptorCall::Seek)) {
         return -1;
     }
-    const off_t before = ::lseek(fd, 0, SEEK_CUR);
-    if (before < 0) {
-        return FailFromHost();
+    // Only a seek from the current position or the end can land beyond what
+    // the 32-bit result reports; then the position must be restored.
+    off_t before = 0;
+    if (origin != SEEK_SET) {
+        before = ::lseek(fd, 0, SEEK_CUR);
+        if (before < 0) {
+            return FailFromHost();
+        }
     }
     const off_t at = ::lseek(fd, static_cast<off_t>(offset), origin);
     if (at < 0) {
