@@ -35,6 +35,69 @@ unsigned char FoldCase(unsigned char c) {
     }
 }
 
+// What a code page 1252 character counts as in a comparison, when not itself:
+// the ligatures, the sharp s and the thorns as their two letters, the modifier
+// circumflex as the circumflex, the soft hyphen as nothing. Null when the
+// character stands for itself.
+const char* Expansion(unsigned char c) {
+    switch (c) {
+        case 0x88:
+            return "^";
+        case 0x8C:
+            return "OE";
+        case 0x9C:
+            return "oe";
+        case 0xAD:
+            return "";
+        case 0xC6:
+            return "AE";
+        case 0xDE:
+            return "TH";
+        case 0xDF:
+            return "ss";
+        case 0xE6:
+            return "ae";
+        case 0xFE:
+            return "th";
+        default:
+            return nullptr;
+    }
+}
+
+// The characters of a text as the comparison sees them, one at a time.
+class Elements {
+  public:
+    Elements(const char* text, std::size_t count, bool ignoreCase)
+        : next(reinterpret_cast<const unsigned char*>(text)),
+          end(next + count),
+          ignoreCase(ignoreCase) {}
+
+    // The next element, or -1 at the end of the text.
+    int Next() {
+        for (;;) {
+            if (pending != nullptr && *pending != '\0') {
+                return Fold(static_cast<unsigned char>(*pending++));
+            }
+            if (next == end) {
+                return -1;
+            }
+            const unsigned char c = *next++;
+            pending = Expansion(c);
+            if (pending == nullptr) {
+                return Fold(c);
+            }
+        }
+    }
+
+  private:
+    int Fold(unsigned char c) const { return ignoreCase ? FoldCase(c) : c; }
+
+    const unsigned char* next;
+    const unsigned char* end;
+    const char* pending = nullptr;
+    bool ignoreCase;
+};
+
 }  // namespace
 
 int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
@@ -51,21 +114,20 @@ int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cch
     const std::size_t n1 = cchCount1 < 0 ? std::strlen(lpString1) : std::size_t(cchCount1);
     const std::size_t n2 = cchCount2 < 0 ? std::strlen(lpString2) : std::size_t(cchCount2);
     const bool ignoreCase = (dwCmpFlags & NORM_IGNORECASE) != 0;
-    for (std::size_t i = 0; i < n1 && i < n2; ++i) {
-        unsigned char a = static_cast<unsigned char>(lpString1[i]);
-        unsigned char b = static_cast<unsigned char>(lpString2[i]);
-        if (ignoreCase) {
-            a = FoldCase(a);
-            b = FoldCase(b);
-        }
+    // Equality follows the locale; the order of unequal texts is simply that
+    // of the elements' codes, shorter first.
+    Elements first(lpString1, n1, ignoreCase);
+    Elements second(lpString2, n2, ignoreCase);
+    for (;;) {
+        const int a = first.Next();
+        const int b = second.Next();
         if (a != b) {
             return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
         }
+        if (a < 0) {
+            return CSTR_EQUAL;
+        }
     }
-    if (n1 == n2) {
-        return CSTR_EQUAL;
-    }
-    return n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
 
 }  // namespace qv::platform

@@ -210,6 +210,14 @@ TEST(DllStringTest, EqualsIgnoringCase) {
     EXPECT_FALSE(t.EqualsIgnoreCase(nullptr));
     EXPECT_TRUE(DllString().EqualsIgnoreCase(nullptr));
     EXPECT_TRUE(DllString("\xC4pfel").EqualsIgnoreCase("\xE4PFEL"));  // Latin-1 letters fold too
+    // The locale's comparison, not the bytes': the soft hyphen counts for
+    // nothing, the sharp s and the ligatures count as two letters.
+    EXPECT_TRUE(DllString("Tr\xADue").EqualsIgnoreCase("TRUE"));
+    EXPECT_TRUE(DllString("Stra\xDF\x65").EqualsIgnoreCase("STRASSE"));  // \x65 is e
+    EXPECT_TRUE(DllString("\xC6on").EqualsIgnoreCase("aeon"));
+    EXPECT_TRUE(DllString("\x8Cuvre").EqualsIgnoreCase("oeuvre"));
+    EXPECT_FALSE(DllString("\xDF").EqualsIgnoreCase("s"));
+    EXPECT_FALSE(DllString("\xDF").EqualsIgnoreCase("sss"));
 }
 
 }  // namespace
