@@ -20,6 +20,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchDrive.h"
 #include "platform/File.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
@@ -143,19 +144,8 @@ extern "C" __attribute__((visibility("default"))) int mkdir(const char* path, mo
 }
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    const char* temp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/qv-fuzz-paths-XXXXXX";
-    QV_FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "a scratch folder");
-    scratch = fs::canonical(pattern).string();
-    driveRoot = scratch + "/C";
-    // The platform's drive C: is read once, at its first use.
-    ::setenv("QV_PLATFORM_ROOT", driveRoot.c_str(), 1);
-    fs::create_directory(driveRoot);
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-    });
+    scratch = qv::fuzz::ScratchFolder();
+    driveRoot = qv::fuzz::ScratchDrive();
     return 0;
 }
 
