@@ -52,24 +52,27 @@ bool IsShiftJisLead(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Runs one conversion step with iconv; empty on failure.
+// Runs one conversion step with iconv; empty on failure. The descriptor is
+// opened on first use: most texts never need it, and opening is the costly part.
 class Iconv {
   public:
-    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    Iconv(const char* to, const char* from) : to(to), from(from) {}
     ~Iconv() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
+        if (opened && cd != kClosed) {
             iconv_close(cd);
         }
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
 
-    bool Ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
-
     // Converts all of `in`; false when any of it does not convert.
     bool Convert(const char* in, std::size_t inBytes, std::string& out) {
         out.clear();
-        if (!Ok()) {
+        if (!opened) {
+            cd = iconv_open(to, from);
+            opened = true;
+        }
+        if (cd == kClosed) {
             return false;
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -90,7 +93,11 @@ class Iconv {
     }
 
   private:
-    iconv_t cd;
+    static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
+    const char* to;
+    const char* from;
+    bool opened = false;
+    iconv_t cd = kClosed;
 };
 
 // Transliteration tables follow the thread's locale; this one is fixed.
