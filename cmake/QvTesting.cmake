@@ -104,6 +104,11 @@ function(qv_test_environment)
       string(SUBSTRING "${setting}" ${at} -1 value)
       list(APPEND changes "${variable}=set:${value}")
     endforeach()
+    if(NOT CMAKE_CROSSCOMPILING)
+      # A developer's own registry file must not seed the tests; tests that want
+      # one set it after this.
+      list(APPEND changes "QV_PLATFORM_REGISTRY=unset:")
+    endif()
     if(changes)
       set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
     endif()
