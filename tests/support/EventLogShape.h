@@ -1,13 +1,17 @@
 // Whether the bytes of an event-log file are a well-formed log of a given
 // capacity: three markers of counters that fit the ring, the header, rows that
 // keep their fixed texts and cell widths, the newest-row highlight where the
-// counters say, and the footer, 643 + 685 R bytes in all. Shared by the fuzz
-// target and the fault sweeps.
+// counters say, and the footer, 643 + 685 R bytes in all; and whether the next
+// process continues a file into such a log. Shared by the fuzz target and the
+// fault sweeps.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "qv/zel/DllString.h"
+#include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
 
 namespace qv::test::eventlog {
@@ -116,6 +120,22 @@ inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity
         *counters = c;
     }
     return "";
+}
+
+// The next process that opens the file for that capacity continues it or
+// rebuilds it as a log, and logging an event there leaves one with the
+// highlight where its counters say. (An append stopped after its row went in
+// leaves the highlight ahead of the counters, which the next one mends.)
+inline void ExpectLogThatContinues(const std::u16string& path, std::uint32_t capacity) {
+    {
+        zel::osdep::InternalEventLog next(zel::DllWString(path.c_str()), capacity, 0);
+        EXPECT_EQ(LogFileFault(ReadBytes(path), capacity, nullptr, Highlight::AtMostOneRow), "")
+            << "the next opening left no log";
+        zel::osdep::AbsTime time{};
+        time.seconds = 3697977909;  // 2021-03-07 16:05:09 UTC
+        EXPECT_TRUE(next.LogEvent(time, 1000, "qv/zel/osdep/Sample", 3, "next"));
+    }
+    EXPECT_EQ(LogFileFault(ReadBytes(path), capacity), "") << "the next event left the log damaged";
 }
 
 }  // namespace qv::test::eventlog

@@ -100,23 +100,6 @@ const osdep::AbsTime kSomeTime = [] {
     return t;
 }();
 
-// The file is a log, and the next process that opens it and logs an event
-// leaves one with the highlight where its counters say. (An append stopped
-// after its row went in leaves the highlight ahead of the counters.)
-void ExpectLogThatContinues(const std::u16string& path, std::uint32_t capacity) {
-    namespace eventlog = qv::test::eventlog;
-    EXPECT_EQ(eventlog::LogFileFault(eventlog::ReadBytes(path), capacity, nullptr,
-                                     eventlog::Highlight::AtMostOneRow),
-              "")
-        << "the log file is damaged";
-    {
-        osdep::InternalEventLog next(DllWString(path.c_str()), capacity, 0);
-        EXPECT_TRUE(next.LogEvent(kSomeTime, 1000, "qv/zel/osdep/Sample", 3, "next"));
-    }
-    EXPECT_EQ(eventlog::LogFileFault(eventlog::ReadBytes(path), capacity), "")
-        << "the next event left the log damaged";
-}
-
 void ResetModuleLog() {
     osdep::g_eventLogLock.Enter();
     osdep::g_internalEventLog.reset();
@@ -432,7 +415,7 @@ const SweepCase kOsdepCases[] = {
              osdep::InternalEventLog log(DllWString(path.c_str()), 4, 0);
              EXPECT_TRUE(log.IsOpen());
          }
-         ExpectLogThatContinues(path, 4);
+         qv::test::eventlog::ExpectLogThatContinues(path, 4);
          std::filesystem::remove(qv::test::HostPathOf(path));
      }},
     {"LogEventNeverThrows",
@@ -456,7 +439,7 @@ const SweepCase kOsdepCases[] = {
              // row went in: then the event is in the file all the same.
              EXPECT_TRUE(trial.Refused());
          }
-         ExpectLogThatContinues(path, 3);
+         qv::test::eventlog::ExpectLogThatContinues(path, 3);
      }},
     {"AppendInternalEventNeverThrows",
      [](const SweepContext& context, AllocationTrial& trial) {
@@ -468,7 +451,7 @@ const SweepCase kOsdepCases[] = {
          ResetModuleLog();
          const std::u16string path = context.folder + u"\\ZEL\\Error Logs\\sweep.html";
          if (qv::test::eventlog::Exists(path)) {
-             ExpectLogThatContinues(path, 5);
+             qv::test::eventlog::ExpectLogThatContinues(path, 5);
          }
      }},
     {"ReleaseAssertIntoTheLogNeverThrows",

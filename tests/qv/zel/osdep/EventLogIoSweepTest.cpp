@@ -1,0 +1,129 @@
+// Linux only: the internal event log with its k-th descriptor call failing,
+// for every k of a run that creates a log, fills and wraps it, grows it and
+// shrinks it; once the k-th call alone, once it and every later one (a full
+// disk). Every event reports false exactly when one of its own calls failed
+// or the log is closed, and the next process that opens the file continues it
+// or rebuilds it into a well-formed log.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/emulated/Hooks.h"
+#include "qv/zel/DllString.h"
+#include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/InternalEventLog.h"
+#include "support/EventLogShape.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+namespace emu = qv::platform::emulated;
+using emu::DescriptorCall;
+using qv::zel::DllWString;
+using qv::zel::osdep::InternalEventLog;
+
+constexpr int kDiskFull = 28;  // ENOSPC
+constexpr int kIoError = 5;    // EIO
+constexpr std::uint32_t kLastCapacity = 2;
+
+struct Kind {
+    const char* name;
+    DescriptorCall call;
+    int error;
+};
+
+const Kind kKinds[] = {
+    {"open", DescriptorCall::Open, kIoError},
+    {"read", DescriptorCall::Read, kIoError},
+    {"write", DescriptorCall::Write, kDiskFull},
+    {"seek", DescriptorCall::Seek, kIoError},
+};
+
+class EventLogIoSweepTest : public ::testing::Test {
+  protected:
+    std::u16string Path() const { return folder / u"sweep.html"; }
+
+    // Logs one event and checks its result against the calls it made:
+    // false exactly when one of them was the failing call, or after it while
+    // failures stick, or when the log is closed.
+    void Log(InternalEventLog& log, const Kind& kind) {
+        const std::uint64_t before = emu::DescriptorCalls(kind.call) - start;
+        const bool open = log.IsOpen();
+        qv::zel::osdep::AbsTime time{};
+        time.seconds = 3697977909 + events;
+        const std::string text = "event " + std::to_string(++events);
+        const bool written = log.LogEvent(time, 1000, "qv/zel/osdep/Sample", events, text.c_str());
+        const std::uint64_t after = emu::DescriptorCalls(kind.call) - start;
+        const bool hit = failing > before && failing <= after;
+        const bool stuck = sticky && failing != 0 && failing <= after && after > before;
+        EXPECT_EQ(written, open && !hit && !stuck)
+            << text << ", calls " << before + 1 << " to " << after << (open ? "" : ", log closed");
+    }
+
+    // Creates a log of 3 rows, wraps it, grows it to 5 rows, shrinks it to 2.
+    void Run(const Kind& kind) {
+        std::filesystem::remove(qv::test::HostPathOf(Path()));
+        events = 0;
+        start = emu::DescriptorCalls(kind.call);
+        const DllWString path(Path().c_str());
+        {
+            InternalEventLog log(path, 3, 0);
+            for (int i = 0; i < 4; ++i) {
+                Log(log, kind);
+            }
+        }
+        {
+            InternalEventLog log(path, 5, 0);
+            Log(log, kind);
+        }
+        {
+            InternalEventLog log(path, kLastCapacity, 0);
+            Log(log, kind);
+        }
+    }
+
+    // How many calls of that kind a run makes when none fails.
+    std::uint64_t CallsOfARun(const Kind& kind) {
+        failing = 0;
+        sticky = false;
+        const std::uint64_t before = emu::DescriptorCalls(kind.call);
+        Run(kind);
+        return emu::DescriptorCalls(kind.call) - before;
+    }
+
+    qv::test::ScratchFolder folder;
+    std::uint64_t start = 0;
+    std::uint64_t failing = 0;  // the failing call of the run, 1-based; 0: none
+    bool sticky = false;
+    std::uint32_t events = 0;
+};
+
+TEST_F(EventLogIoSweepTest, EveryFailedCallOfARunLeavesALogTheNextProcessCanContinue) {
+    for (const Kind& kind : kKinds) {
+        const std::uint64_t calls = CallsOfARun(kind);
+        ASSERT_FALSE(HasFailure()) << "a run without failures";
+        EXPECT_GT(calls, 0U) << kind.name;
+        for (const bool stick : {false, true}) {
+            for (std::uint64_t k = 1; k <= calls; ++k) {
+                SCOPED_TRACE(::testing::Message() << kind.name << " call " << k
+                                                  << (stick ? " and every later one" : " alone")
+                                                  << " of " << calls << " fails");
+                failing = k;
+                sticky = stick;
+                {
+                    emu::ScopedDescriptorFailure fail(kind.call, k, kind.error, stick);
+                    Run(kind);
+                }
+                qv::test::eventlog::ExpectLogThatContinues(Path(), kLastCapacity);
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+        RecordProperty(std::string(kind.name) + "Calls", static_cast<int>(calls));
+    }
+}
+
+}  // namespace
