@@ -30,7 +30,16 @@ class RefCountedThreadSafePolicy : public DLLAlloced {
   public:
     RefCountedThreadSafePolicy() noexcept {
         count.store(0, std::memory_order_seq_cst);
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+// The thread sanitizer does not model stand-alone fences and says so; the
+// object is not shared yet, so nothing it checks depends on this one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
         std::atomic_thread_fence(std::memory_order_seq_cst);
+#if defined(__SANITIZE_THREAD__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
     RefCountedThreadSafePolicy(const RefCountedThreadSafePolicy&) = delete;
     RefCountedThreadSafePolicy& operator=(const RefCountedThreadSafePolicy&) = delete;
