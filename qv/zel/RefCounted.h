@@ -45,11 +45,17 @@ class RefCountedThreadSafePolicy : public DLLAlloced {
     RefCountedThreadSafePolicy& operator=(const RefCountedThreadSafePolicy&) = delete;
     virtual ~RefCountedThreadSafePolicy() = default;
 
-    std::int32_t Count() const noexcept { return count.load(); }
+    std::int32_t Count() const noexcept {
+        return count.load();
+    }
 
   protected:
-    std::int32_t Increment() noexcept { return count.fetch_add(1, std::memory_order_seq_cst) + 1; }
-    std::int32_t Decrement() noexcept { return count.fetch_sub(1, std::memory_order_seq_cst) - 1; }
+    std::int32_t Increment() noexcept {
+        return count.fetch_add(1, std::memory_order_seq_cst) + 1;
+    }
+    std::int32_t Decrement() noexcept {
+        return count.fetch_sub(1, std::memory_order_seq_cst) - 1;
+    }
 
   private:
     std::atomic<std::int32_t> count;
