@@ -420,6 +420,24 @@ LONG RegConnectRegistryW(const WCHAR* lpMachineName, HKEY hKey, PHKEY phkResult)
     return Result(ERROR_SUCCESS);
 }
 
+namespace {
+
+// The key a call starts from and the names below it; fails for a bad handle, a
+// bad path or a key deleted under the handle.
+DWORD ResolvePath(Registry& r, HKEY hKey, const WCHAR* subKey, OpenKey& from,
+                  std::vector<std::u16string>& path) {
+    DWORD error = r.Resolve(hKey, from);
+    if (error == ERROR_SUCCESS) {
+        error = SplitPath(subKey, path);
+    }
+    if (error == ERROR_SUCCESS && from.key->deleted) {
+        error = ERROR_KEY_DELETED;
+    }
+    return error;
+}
+
+}  // namespace
+
 LONG RegOpenKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD ulOptions, REGSAM samDesired,
                    PHKEY phkResult) {
     Registry& r = TheRegistry();
@@ -431,15 +449,8 @@ LONG RegOpenKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD ulOptions, REGSAM sam
     *phkResult = nullptr;
     OpenKey from;
     std::vector<std::u16string> path;
-    DWORD error = r.Resolve(hKey, from);
-    if (error == ERROR_SUCCESS) {
-        error = SplitPath(lpSubKey, path);
-    }
-    if (error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolvePath(r, hKey, lpSubKey, from, path); error != ERROR_SUCCESS) {
         return Result(error);
-    }
-    if (from.key->deleted) {
-        return Result(ERROR_KEY_DELETED);
     }
     if (path.empty() && PredefinedHive(hKey) >= 0) {
         *phkResult = hKey;  // the hive itself
@@ -473,15 +484,8 @@ LONG RegCreateKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD Reserved, WCHAR* /*
     }
     OpenKey from;
     std::vector<std::u16string> path;
-    DWORD error = r.Resolve(hKey, from);
-    if (error == ERROR_SUCCESS) {
-        error = SplitPath(lpSubKey, path);
-    }
-    if (error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolvePath(r, hKey, lpSubKey, from, path); error != ERROR_SUCCESS) {
         return Result(error);
-    }
-    if (from.key->deleted) {
-        return Result(ERROR_KEY_DELETED);
     }
     Registry::Redirect(from, samDesired, path);
     OpenKey opened = from;
@@ -600,15 +604,8 @@ namespace {
 DWORD FindForDelete(Registry& r, HKEY hKey, const WCHAR* lpSubKey, OpenKey& target) {
     OpenKey from;
     std::vector<std::u16string> path;
-    DWORD error = r.Resolve(hKey, from);
-    if (error == ERROR_SUCCESS) {
-        error = SplitPath(lpSubKey, path);
-    }
-    if (error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolvePath(r, hKey, lpSubKey, from, path); error != ERROR_SUCCESS) {
         return error;
-    }
-    if (from.key->deleted) {
-        return ERROR_KEY_DELETED;
     }
     target = from;
     target.key = Find(from.key, path);
