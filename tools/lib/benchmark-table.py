@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Prints the benchmark programs' JSON reports as one table: each figure
+beside its reference from the same run, and the ratio of their times
+(figure / reference: below 1 the figure is faster). Figures without a
+reference are listed with their time alone. Times are medians of the
+repetitions, wall-clock time per iteration."""
+
+import json
+import sys
+
+# figure -> reference, by benchmark name. The module strings are measured
+# against the standard strings, an append to the log against the bare seeks
+# and writes it is made of, and building and resizing the log file against
+# one plain write of the same bytes.
+REFERENCES = {
+    "AppendCharacter<DllString>": "AppendCharacter<std::string>",
+    "AppendCharacter<DllWString>": "AppendCharacter<std::u16string>",
+    "AppendRepeatedCharacter/DllWString": "AppendRepeatedCharacter/std::u16string",
+    "AppendBlock<DllString>": "AppendBlock<std::string>",
+    "AppendBlock<DllWString>": "AppendBlock<std::u16string>",
+    "BM_AppendEvent": "BM_BareSeeksAndWrites",
+    "BM_AppendEventWithoutTime": "BM_BareSeeksAndWrites",
+    "BM_FreshFile": "BM_FreshFilePlainWrite",
+    "BM_ResizeDownAndUp": "BM_ResizePlainWrites",
+}
+
+NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+STANDARD_FIELDS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type",
+    "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+    "time_unit", "aggregate_name", "aggregate_unit", "label", "error_occurred",
+    "error_message",
+}
+
+
+def load(paths):
+    """name -> (program, nanoseconds, counters, order), from the medians (or
+    the single run when there are no repetitions); order is the program's
+    own order of its benchmarks."""
+    figures = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            report = json.load(f)
+        program = path.rsplit("/", 1)[-1].removesuffix(".json")
+        for b in report.get("benchmarks", []):
+            if b.get("error_occurred"):
+                print(f"{program}: {b['name']}: {b.get('error_message')}", file=sys.stderr)
+                continue
+            name = b.get("run_name", b["name"])
+            aggregate = b.get("aggregate_name")
+            if b.get("run_type") == "aggregate" and aggregate != "median":
+                continue
+            if aggregate is None and name in figures:
+                continue  # a single repetition; the median comes later
+            time = b["real_time"] * NANOSECONDS[b.get("time_unit", "ns")]
+            counters = {k: v for k, v in b.items() if k not in STANDARD_FIELDS}
+            order = (program, b.get("family_index", 0), b.get("per_family_instance_index", 0))
+            figures[name] = (program, time, counters, order)
+    return figures
+
+
+def show_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def show_counters(counters):
+    parts = []
+    for key, value in sorted(counters.items()):
+        if key.endswith("_per_second"):
+            continue  # the time says it
+        parts.append(f"{key}={value:.4g}" if isinstance(value, float) else f"{key}={value}")
+    return " ".join(parts)
+
+
+def main(paths):
+    figures = load(paths)
+    if not figures:
+        print("benchmark-table: no results", file=sys.stderr)
+        return 1
+    referenced = set(REFERENCES.values())
+    rows = [("program", "benchmark", "time", "reference", "its time", "ratio", "counters",
+             "its counters")]
+    for name, (program, time, counters, _) in sorted(figures.items(), key=lambda f: f[1][3]):
+        if name in referenced and name not in REFERENCES:
+            continue  # shown beside its figure
+        reference = REFERENCES.get(name)
+        if reference in figures:
+            _, ref_time, ref_counters, _ = figures[reference]
+            rows.append((program, name, show_time(time), reference, show_time(ref_time),
+                         f"{time / ref_time:.2f}", show_counters(counters),
+                         show_counters(ref_counters)))
+        else:
+            rows.append((program, name, show_time(time), "", "", "", show_counters(counters), ""))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for i, row in enumerate(rows):
+        print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        if i == 0:
+            print("-|-".join("-" * width for width in widths))
+    missing = [f for f, r in REFERENCES.items() if f in figures and r not in figures]
+    for name in missing:
+        print(f"benchmark-table: {name} ran without its reference {REFERENCES[name]}",
+              file=sys.stderr)
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
