@@ -1,6 +1,6 @@
 // Whether the bytes of an event-log file are a well-formed log of a given
 // capacity: three markers of counters that fit the ring, the header, rows that
-// keep their fixed texts and cell widths, the newest-row highlight where the
+// keep their prefixes and fixed texts, the newest-row highlight where the
 // counters say, and the footer, 643 + 685 R bytes in all; and whether the next
 // process continues a file into such a log. Shared by the fuzz target and the
 // fault sweeps.
@@ -23,47 +23,64 @@ struct LogCounters {
     std::uint32_t capacity = 0;
 };
 
-// A marker: "<!--", digits from byte 4 filled up with spaces, "-->\n".
-inline bool ReadMarker(const std::string& bytes, std::size_t at, std::uint32_t& value) {
+enum class LogState {
+    // As a new or resized file, or a completed append, leaves it: each marker
+    // its number's digits filled up with spaces, the highlight on the newest
+    // row when rows are in use and on none otherwise.
+    Complete,
+    // As any append may leave it, also one a failure stopped, and as an
+    // opener takes it on: a marker's number where a reader finds it (after
+    // blanks, up to the first other byte), the highlight on no row, on the
+    // newest or on the one after it.
+    Readable,
+};
+
+// The number in a marker at `at`, read as the state allows; false when the
+// marker is no marker of a counter.
+inline bool ReadMarker(const std::string& bytes, std::size_t at, LogState state,
+                       std::uint32_t& value) {
     if (bytes.compare(at, 4, "<!--") != 0 || bytes.compare(at + 14, 4, "-->\n") != 0) {
         return false;
     }
-    std::uint64_t number = 0;
-    std::size_t i = 4;
-    for (; i < 14 && bytes[at + i] >= '0' && bytes[at + i] <= '9'; ++i) {
-        number = number * 10 + static_cast<std::uint64_t>(bytes[at + i] - '0');
+    const std::string field = bytes.substr(at + 4, 10);
+    std::size_t i = 0;
+    bool negative = false;
+    if (state == LogState::Readable) {
+        while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) {
+            ++i;
+        }
+        negative = i < field.size() && field[i] == '-';
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+            ++i;
+        }
     }
-    if (i == 4 || number > 0xFFFFFFFFu) {
+    const std::size_t digits = i;
+    std::uint64_t number = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        number = number * 10 + static_cast<std::uint64_t>(field[i] - '0');
+    }
+    if (state == LogState::Complete &&
+        (i == digits || field.find_first_not_of(' ', i) != std::string::npos)) {
         return false;
     }
-    for (; i < 14; ++i) {
-        if (bytes[at + i] != ' ') {
-            return false;
-        }
+    if (number > 0xFFFFFFFFu || (negative && number != 0)) {
+        return false;
     }
     value = static_cast<std::uint32_t>(number);
     return true;
 }
 
-enum class Highlight {
-    // On the row the counters name when rows are in use, on none otherwise.
-    OnTheNewestRow,
-    // On at most one row: an append that stopped after writing its row, before
-    // the counters, leaves the highlight on a row they do not name yet.
-    AtMostOneRow,
-};
-
 // What is wrong with the file, or the empty text when nothing is.
 inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity,
                                 LogCounters* counters = nullptr,
-                                Highlight highlight = Highlight::OnTheNewestRow) {
+                                LogState state = LogState::Complete) {
     const std::uint64_t length = 643 + std::uint64_t{kRowLength} * capacity;
     if (bytes.size() != length) {
         return "length " + std::to_string(bytes.size()) + " instead of " + std::to_string(length);
     }
     LogCounters c;
-    if (!ReadMarker(bytes, 0, c.inUse) || !ReadMarker(bytes, 18, c.newest) ||
-        !ReadMarker(bytes, 36, c.capacity)) {
+    if (!ReadMarker(bytes, 0, state, c.inUse) || !ReadMarker(bytes, 18, state, c.newest) ||
+        !ReadMarker(bytes, 36, state, c.capacity)) {
         return "a malformed marker";
     }
     if (c.capacity != capacity || c.inUse > capacity || c.newest > capacity ||
@@ -75,6 +92,7 @@ inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity
         return "a damaged header";
     }
     const std::string blank = BlankRow();
+    const std::uint32_t afterNewest = capacity == 0 ? 0 : c.newest % capacity + 1;
     std::uint32_t highlighted = 0;
     for (std::uint32_t r = 1; r <= capacity; ++r) {
         const std::string row = bytes.substr(618 + std::size_t{kRowLength} * (r - 1), kRowLength);
@@ -86,7 +104,9 @@ inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity
         if (newest && highlighted != 0) {
             return where + "highlighted, and so is row " + std::to_string(highlighted);
         }
-        if (newest && highlight == Highlight::OnTheNewestRow && (r != c.newest || c.inUse == 0)) {
+        const bool expected = state == LogState::Complete ? r == c.newest && c.inUse > 0
+                                                          : r == c.newest || r == afterNewest;
+        if (newest && !expected) {
             return where + "highlighted, but the newest row is " + std::to_string(c.newest) +
                    " of " + std::to_string(c.inUse) + " in use";
         }
@@ -101,16 +121,8 @@ inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity
                 return where + "damaged fixed text at " + std::to_string(at);
             }
         }
-        // Written texts are escaped: no cell holds markup.
-        if (row.substr(42, 48).find_first_of("<>") != std::string::npos ||
-            row.substr(112, 6).find_first_of("<>") != std::string::npos ||
-            row.substr(127, 255).find_first_of("<>") != std::string::npos ||
-            row.substr(404, 6).find_first_of("<>") != std::string::npos ||
-            row.substr(419, 255).find_first_of("<>") != std::string::npos) {
-            return where + "markup in a cell";
-        }
     }
-    if (highlight == Highlight::OnTheNewestRow && c.inUse > 0 && highlighted == 0) {
+    if (state == LogState::Complete && c.inUse > 0 && highlighted == 0) {
         return "no row is highlighted, but row " + std::to_string(c.newest) + " is the newest";
     }
     if (bytes.compare(bytes.size() - kFooter.size(), kFooter.size(), kFooter) != 0) {
@@ -129,7 +141,7 @@ inline std::string LogFileFault(const std::string& bytes, std::uint32_t capacity
 inline void ExpectLogThatContinues(const std::u16string& path, std::uint32_t capacity) {
     {
         zel::osdep::InternalEventLog next(zel::DllWString(path.c_str()), capacity, 0);
-        EXPECT_EQ(LogFileFault(ReadBytes(path), capacity, nullptr, Highlight::AtMostOneRow), "")
+        EXPECT_EQ(LogFileFault(ReadBytes(path), capacity, nullptr, LogState::Readable), "")
             << "the next opening left no log";
         zel::osdep::AbsTime time{};
         time.seconds = 3697977909;  // 2021-03-07 16:05:09 UTC

@@ -27,6 +27,80 @@ std::int32_t Offset(std::uint64_t position) {
     return static_cast<std::int32_t>(position);
 }
 
+// Rows are checked this many at a time, so that a file of 99,999 rows needs
+// no buffer of its size.
+constexpr std::uint64_t kRowsPerCheck = 1024;
+
+bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
+    return std::memcmp(bytes + offset, text.data(), text.size()) == 0;
+}
+
+// Whether a file whose counters and length fit a ring of `capacity` rows has
+// the rest of a log too: the markers' frames (their number fields are read
+// leniently, as a reader does), the header, every row's prefix and fixed
+// texts, the footer, and the highlight on no row, on the newest one, or on
+// the one after it, where an append stopped before its counters left it.
+// Anything else is damage, which would stay in the file for good if the file
+// were continued or its rows carried into a resize.
+bool HoldsLog(BinaryFile& file, std::uint32_t capacity, std::uint32_t newest) {
+    std::vector<char> head(fmt::kRowsOffset);
+    if (file.Seek(0, SEEK_SET) != 0 ||
+        file.Read(head.data(), head.size()) != static_cast<std::int32_t>(head.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
+        const std::size_t at = i * fmt::kMarkerLength;
+        if (!Holds(head.data(), at, fmt::kBlankMarker.substr(0, fmt::kMarkerDigitsOffset)) ||
+            !Holds(head.data(), at + fmt::kMarkerDigitsOffset + fmt::kMarkerDigitsLength,
+                   fmt::kBlankMarker.substr(fmt::kMarkerDigitsOffset + fmt::kMarkerDigitsLength))) {
+            return false;
+        }
+    }
+    if (std::memcmp(head.data() + fmt::kHeaderOffset, fmt::kHeader.data(), fmt::kHeaderLength) !=
+        0) {
+        return false;
+    }
+
+    const std::string_view blank(fmt::kBlankRow.data(), fmt::kBlankRow.size());
+    const fmt::Cell fixed[] = {
+        {fmt::kTimeCell.offset + fmt::kTimeCell.length, fmt::kCenteredCell.size()},
+        {fmt::kPriorityCell.offset + fmt::kPriorityCell.length, fmt::kNextCell.size()},
+        {fmt::kModuleCell.offset + fmt::kModuleCell.length, fmt::kCenteredCell.size()},
+        {fmt::kLineCell.offset + fmt::kLineCell.length, fmt::kNextCell.size()},
+        {fmt::kRowCloseOffset, fmt::kRowClose.size()},
+    };
+    const std::uint32_t afterNewest = capacity == 0 ? 0 : newest % capacity + 1;
+    std::uint32_t highlighted = 0;
+    std::vector<char> rows(std::min<std::uint64_t>(capacity, kRowsPerCheck) * fmt::kRowLength);
+    for (std::uint64_t first = 1; first <= capacity; first += kRowsPerCheck) {
+        const std::uint64_t count = std::min<std::uint64_t>(kRowsPerCheck, capacity - first + 1);
+        const std::size_t bytes = static_cast<std::size_t>(count * fmt::kRowLength);
+        if (file.Read(rows.data(), bytes) != static_cast<std::int32_t>(bytes)) {
+            return false;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const char* row = rows.data() + i * fmt::kRowLength;
+            const auto r = static_cast<std::uint32_t>(first + i);
+            if (Holds(row, 0, fmt::kNewestRowPrefix)) {
+                if (highlighted != 0 || (r != newest && r != afterNewest)) {
+                    return false;
+                }
+                highlighted = r;
+            } else if (!Holds(row, 0, fmt::kOrdinaryRowPrefix)) {
+                return false;
+            }
+            for (const fmt::Cell& text : fixed) {
+                if (!Holds(row, text.offset, blank.substr(text.offset, text.length))) {
+                    return false;
+                }
+            }
+        }
+    }
+    char footer[fmt::kFooter.size()];
+    return file.Read(footer, sizeof footer) == static_cast<std::int32_t>(sizeof footer) &&
+           Holds(footer, 0, fmt::kFooter);
+}
+
 }  // namespace
 
 InternalEventLog::InternalEventLog(const DllWString& path, std::uint32_t rowCapacity,
@@ -54,8 +128,9 @@ InternalEventLog::~InternalEventLog() {
 }
 
 // The counters of an existing file, trusted only when they describe a file of
-// exactly this length whose rows they stay inside; anything else (an empty or
-// short file, text that is not a log, a file cut short or grown) is rebuilt.
+// exactly this length whose rows they stay inside, and that holds a log;
+// anything else (an empty or short file, text that is not a log, a file cut
+// short, grown or damaged) is rebuilt.
 bool InternalEventLog::ReadCounters(std::uint32_t& storedCapacity) {
     std::int64_t values[fmt::kMarkerCount] = {};
     for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
@@ -79,6 +154,9 @@ bool InternalEventLog::ReadCounters(std::uint32_t& storedCapacity) {
     const std::int32_t length = file.Seek(0, SEEK_END);
     if (length < 0 || static_cast<std::uint64_t>(length) !=
                           fmt::FileLength(static_cast<std::uint64_t>(capacity))) {
+        return false;
+    }
+    if (!HoldsLog(file, static_cast<std::uint32_t>(capacity), static_cast<std::uint32_t>(newest))) {
         return false;
     }
     rowsInUse = static_cast<std::uint32_t>(inUse);
@@ -143,6 +221,14 @@ void InternalEventLog::Resize(const DllWString& path) {
         // What cannot be read back cannot be kept.
         BuildFresh(path);
         return;
+    }
+    // The newest kept row carries the highlight and no other does. A file
+    // left by an append that stopped before its counters has it on the row
+    // after the one they name, which would land on an older row here.
+    for (std::uint64_t i = 0; i < keep; ++i) {
+        const std::string_view prefix =
+            i + 1 == keep ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
+        std::memcpy(rows.data() + i * fmt::kRowLength, prefix.data(), fmt::kRowPrefixLength);
     }
     if (!Reopen(path)) {
         return;

@@ -217,6 +217,11 @@ TEST_F(InternalEventLogTest, CapacityIsCappedAt99999Rows) {
     EXPECT_EQ(capped.bytes.substr(capped.bytes.size() - kFooter.size()), kFooter);
 }
 
+// The bytes with `text` put in at `offset`.
+std::string Damaged(std::string bytes, std::size_t offset, const std::string& text) {
+    return bytes.replace(offset, text.size(), text);
+}
+
 // Files that are not logs of their stated size are rebuilt, as an empty or
 // unreadable one is; nothing outside the rows is read or written.
 TEST_F(InternalEventLogTest, DamagedFilesAreRebuiltFresh) {
@@ -241,6 +246,17 @@ TEST_F(InternalEventLogTest, DamagedFilesAreRebuiltFresh) {
         {"rows in use without a newest row", Marker(2) + Marker(0) + Marker(3) + body},
         {"a negative counter", "<!---1        -->\n" + Marker(2) + Marker(3) + body},
         {"a capacity beyond the format", Marker(2) + Marker(2) + Marker(4294967295U) + body},
+        // Counters and length that fit do not make a log: what else is damaged
+        // would stay in the file for good.
+        {"a marker without its frame", Damaged(valid, 18, "<!-x")},
+        {"a damaged header", Damaged(valid, 54, "<xtml>")},
+        {"a damaged row prefix", Damaged(valid, 618 + 41, "+")},
+        {"a row without its fixed texts", Damaged(valid, 618 + 674, "</td></tx>")},
+        {"a damaged footer", Damaged(valid, valid.size() - 8, "</htm>")},
+        {"two highlighted rows",
+         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")})},
+        {"the highlight on an older row",
+         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +271,26 @@ TEST_F(InternalEventLogTest, DamagedFilesAreRebuiltFresh) {
     WriteBytes(Path(), Marker(9) + Marker(9) + Marker(3) + body);
     InternalEventLog log = Open(10);
     EXPECT_EQ(ReadBytes(Path()), File(0, 10, 10));
+}
+
+// An append that stopped after the rows-in-use marker leaves its row
+// highlighted and the newest-row marker one behind. The file is still a log;
+// a resize keeps its rows as the counters say, with the highlight on the row
+// that is now the newest.
+TEST_F(InternalEventLogTest, AFileLeftByAnInterruptedAppendIsContinuedAndResized) {
+    const std::string interrupted =
+        File(2, 1, 3, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")});
+    WriteBytes(Path(), interrupted);
+    { InternalEventLog log = Open(3); }
+    EXPECT_EQ(ReadBytes(Path()), interrupted);
+    { InternalEventLog log = Open(5); }
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 2"), EventRow(kNewestPrefix, "event 1")}));
+    InternalEventLog log = Open(5);
+    ASSERT_TRUE(Log(log, "event 3"));
+    EXPECT_EQ(ReadLog(Path()).Newest(), 3U);
+    EXPECT_EQ(ReadLog(Path()).Description(1), "event 2");
 }
 
 TEST_F(InternalEventLogTest, MarkersAreReadAsNumbersAtTheStartOfTheirFields) {
