@@ -141,14 +141,15 @@ TEST_F(ReleaseAssertHookTest, WhenNoThreadCanStartTheBoxIsSkipped) {
 TEST_F(ReleaseAssertHookTest, SeveralThreadsMayShowBoxesAtOnce) {
     settings->SetDword(u"ShowReleaseAsserts", 1);
     emu::ScopedMessageBoxCapture boxes;
+    constexpr int kThreads = 8;
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] { ReleaseAssert("false", "m", kSite, t); });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(boxes.Calls().size(), 4U);
+    EXPECT_EQ(boxes.Calls().size(), std::size_t{kThreads});
 }
 
 // Both lookups of the directory failing raise the lookup's own assertion;
