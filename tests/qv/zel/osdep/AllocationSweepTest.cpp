@@ -26,7 +26,9 @@
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/BooleanToString.h"
+#include "qv/zel/osdep/CriticalSection.h"
 #include "qv/zel/osdep/FloatToString.h"
 #include "qv/zel/osdep/GetCommonAppDataDirectory.h"
 #include "qv/zel/osdep/GetSystemDateFormat.h"
@@ -266,6 +268,29 @@ const SweepCase kOsdepCases[] = {
              })) {
              EXPECT_STRNE(win->what(), "");
              EXPECT_EQ(posix->GetOSErrorCode(), 2);
+         }
+     }},
+    {"CriticalSection",
+     [](const SweepContext&, AllocationTrial& trial) {
+         std::optional<osdep::CriticalSection> section;
+         if (trial.Attempt([&] { section.emplace(); })) {
+             section->Enter();
+             section->Enter();
+             section->Leave();
+             section->Leave();
+         }
+     }},
+    {"BinaryFileOpen",
+     [](const SweepContext& context, AllocationTrial& trial) {
+         const std::u16string path = context.folder + u"\\binary.dat";
+         osdep::BinaryFile file;
+         if (trial.Attempt([&] {
+                 file.Open(DllWString(path.c_str()),
+                           osdep::BinaryFile::ReadWrite | osdep::BinaryFile::Create);
+             })) {
+             EXPECT_EQ(file.Write("x", 1), 1);
+         } else {
+             EXPECT_FALSE(file.IsOpen());
          }
      }},
     {"IntegerToString",
