@@ -3,7 +3,7 @@
 // with names a key can have, seeding the registry with the same bytes stops
 // at the same line, and every value the file sets and does not later change
 // reads back with its type and bytes (checked on files whose names are all
-// plain ASCII, where case folding is plain). No key is left open.
+// ASCII, where case folding is plain). No key is left open.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,10 +26,9 @@ namespace platform = qv::platform;
 using platform::emulated::RegFileStatement;
 using Kind = RegFileStatement::Kind;
 
-// ASCII without the null character, which no terminated name can reach.
 bool PlainName(const std::u16string& s) {
     for (char16_t c : s) {
-        if (c >= 0x80 || c == 0) {
+        if (c >= 0x80) {
             return false;
         }
     }
@@ -140,11 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         QV_FUZZ_CHECK(known, "every statement names a predefined hive");
         for (const std::u16string& name : s.key) {
-            QV_FUZZ_CHECK(
-                !name.empty() && name.size() <= 255 && name.find(u'\\') == std::u16string::npos,
-                "key names a key can have");
+            QV_FUZZ_CHECK(!name.empty() && name.size() <= 255 &&
+                              name.find(u'\\') == std::u16string::npos &&
+                              name.find(u'\0') == std::u16string::npos,
+                          "key names a key can have");
             plain = plain && PlainName(name);
         }
+        QV_FUZZ_CHECK(s.valueName.find(u'\0') == std::u16string::npos,
+                      "a value name a value can have");
         plain = plain && PlainName(s.valueName);
     }
 

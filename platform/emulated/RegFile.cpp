@@ -310,6 +310,12 @@ class Reader {
                 Fail("a key name is longer than 255 characters");
                 return;
             }
+            // No call of the registry could name such a key: they all take
+            // terminated names.
+            if (names[i].find(u'\0') != std::u16string_view::npos) {
+                Fail("a key name holds a null character");
+                return;
+            }
             if (!names[i].empty()) {  // as the registry does, doubled backslashes count once
                 s.key.emplace_back(names[i]);
             }
@@ -362,6 +368,10 @@ class Reader {
         } else {
             std::optional<std::u16string> name = Quoted(line);
             if (!name) {
+                return;
+            }
+            if (name->find(u'\0') != std::u16string::npos) {
+                Fail("a value name holds a null character");
                 return;
             }
             s.valueName = std::move(*name);

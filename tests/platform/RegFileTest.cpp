@@ -183,6 +183,9 @@ TEST_F(RegFileTest, AMalformedLineIsReportedWithItsNumberAndEndsTheFile) {
         {"\"v\"=hex:01,\\\n  02,zz", 4},
         {"\n\n\"v\"=hex:01,\\\n  02,xx", 6},
         {"[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]", 4},
+        // Names no terminated name can reach.
+        {"[HKEY_LOCAL_MACHINE\\Software\\A" + std::string(1, '\0') + "B]", 4},
+        {"\"N" + std::string(1, '\0') + "M\"=dword:1", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bad);
