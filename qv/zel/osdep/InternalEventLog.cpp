@@ -1,6 +1,7 @@
 #include "qv/zel/osdep/InternalEventLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,24 @@ namespace {
 // Blank rows go out this many at a time: a new or resized file of 99,999 rows
 // then takes about a hundred writes instead of one per row.
 constexpr std::uint64_t kBlankRowsPerWrite = 1024;
+
+// The three markers, formatted before anything is written: formatting takes
+// storage and can fail, and a half-written set of counters must not follow.
+using Markers = std::array<std::array<char, fmt::kMarkerLength>, fmt::kMarkerCount>;
+
+Markers MakeMarkers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
+    return {fmt::MakeMarker(first), fmt::MakeMarker(second), fmt::MakeMarker(third)};
+}
+
+// Stops at the first failed write.
+bool WriteMarkerBytes(BinaryFile& file, const Markers& markers) {
+    for (const auto& marker : markers) {
+        if (file.Write(marker.data(), marker.size()) != static_cast<std::int32_t>(marker.size())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::int32_t Offset(std::uint64_t position) {
     // Every position of a file of at most 99,999 rows fits.
@@ -248,13 +267,7 @@ void InternalEventLog::Resize(const DllWString& path) {
 
 bool InternalEventLog::WriteMarkers(std::uint32_t first, std::uint32_t second,
                                     std::uint32_t third) {
-    for (std::uint32_t value : {first, second, third}) {
-        const auto marker = fmt::MakeMarker(value);
-        if (file.Write(marker.data(), marker.size()) != static_cast<std::int32_t>(marker.size())) {
-            return false;
-        }
-    }
-    return true;
+    return WriteMarkerBytes(file, MakeMarkers(first, second, third));
 }
 
 void InternalEventLog::WriteBlankRows(std::uint64_t count) {
@@ -300,6 +313,12 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
 bool InternalEventLog::AppendRow(const DllString& time, const DllString& priority,
                                  const char* module, const DllString& line,
                                  const char* description) {
+    const std::uint32_t nextNewest = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
+    const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
+    // Before the first write, so that an event in the file is never reported
+    // as lost for want of storage for its counters.
+    const Markers markers = MakeMarkers(nextInUse, nextNewest, rowCapacity);
+
     if (newestRow != 0) {
         // A write after a failed seek would land anywhere in the file.
         if (file.Seek(Offset(fmt::RowOffset(newestRow)), SEEK_SET) < 0 ||
@@ -308,10 +327,8 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
             return false;
         }
     }
-    newestRow = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
-    if (rowsInUse < rowCapacity) {
-        ++rowsInUse;
-    }
+    newestRow = nextNewest;
+    rowsInUse = nextInUse;
     if (file.Seek(Offset(fmt::RowOffset(newestRow)), SEEK_SET) < 0) {
         return false;
     }
@@ -332,7 +349,7 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         return false;
     }
 
-    return file.Seek(0, SEEK_SET) >= 0 && WriteMarkers(rowsInUse, newestRow, rowCapacity);
+    return file.Seek(0, SEEK_SET) >= 0 && WriteMarkerBytes(file, markers);
 }
 
 }  // namespace qv::zel::osdep

@@ -460,9 +460,11 @@ const SweepCase kOsdepCases[] = {
              EXPECT_EQ(file.Newest(), 2U);
              EXPECT_EQ(file.Description(2), "second");
          } else {
-             // The refusal may come while the markers are formatted, after the
-             // row went in: then the event is in the file all the same.
+             // Every text, the counters' included, is made before the first
+             // write: an event reported as lost is not in the file.
              EXPECT_TRUE(trial.Refused());
+             EXPECT_EQ(file.Newest(), 1U);
+             EXPECT_EQ(file.Description(1), "first");
          }
          qv::test::eventlog::ExpectLogThatContinues(path, 3);
      }},
