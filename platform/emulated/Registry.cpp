@@ -436,6 +436,18 @@ DWORD ResolvePath(Registry& r, HKEY hKey, const WCHAR* subKey, OpenKey& from,
     return error;
 }
 
+// The key behind a handle, for a value call that needs `right` on it.
+DWORD ResolveForValues(Registry& r, HKEY hKey, REGSAM right, OpenKey& key) {
+    DWORD error = r.Resolve(hKey, key);
+    if (error == ERROR_SUCCESS && key.key->deleted) {
+        error = ERROR_KEY_DELETED;
+    }
+    if (error == ERROR_SUCCESS && (key.access & right) == 0) {
+        error = ERROR_ACCESS_DENIED;
+    }
+    return error;
+}
+
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD ulOptions, REGSAM samDesired,
@@ -512,14 +524,9 @@ LONG RegQueryValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD* lpReserved, DW
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     OpenKey key;
-    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolveForValues(r, hKey, KEY_QUERY_VALUE, key);
+        error != ERROR_SUCCESS) {
         return Result(error);
-    }
-    if (key.key->deleted) {
-        return Result(ERROR_KEY_DELETED);
-    }
-    if ((key.access & KEY_QUERY_VALUE) == 0) {
-        return Result(ERROR_ACCESS_DENIED);
     }
     const auto it = key.key->values.find(Folded(TextOf(lpValueName)));
     if (it == key.key->values.end()) {
@@ -564,14 +571,8 @@ LONG RegSetValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD /*Reserved*/, DWO
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     OpenKey key;
-    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolveForValues(r, hKey, KEY_SET_VALUE, key); error != ERROR_SUCCESS) {
         return Result(error);
-    }
-    if (key.key->deleted) {
-        return Result(ERROR_KEY_DELETED);
-    }
-    if ((key.access & KEY_SET_VALUE) == 0) {
-        return Result(ERROR_ACCESS_DENIED);
     }
     const std::u16string_view name = TextOf(lpValueName);
     Value& value = key.key->values[Folded(name)];
@@ -585,14 +586,8 @@ LONG RegDeleteValueW(HKEY hKey, const WCHAR* lpValueName) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     OpenKey key;
-    if (const DWORD error = r.Resolve(hKey, key); error != ERROR_SUCCESS) {
+    if (const DWORD error = ResolveForValues(r, hKey, KEY_SET_VALUE, key); error != ERROR_SUCCESS) {
         return Result(error);
-    }
-    if (key.key->deleted) {
-        return Result(ERROR_KEY_DELETED);
-    }
-    if ((key.access & KEY_SET_VALUE) == 0) {
-        return Result(ERROR_ACCESS_DENIED);
     }
     return Result(key.key->values.erase(Folded(TextOf(lpValueName))) != 0 ? ERROR_SUCCESS
                                                                           : ERROR_FILE_NOT_FOUND);
