@@ -8,6 +8,7 @@
 #include "qv/zel/DllString.h"
 #include "qv/zel/RefCounted.h"
 #include "support/AllocationGuard.h"
+#include "support/StringText.h"
 
 using qv::platform::emulated::AllocationRequests;
 using qv::platform::emulated::GetAllocatorStats;
@@ -19,9 +20,7 @@ namespace {
 
 class AllocationFailureTest : public qv::test::AllocationGuardTest {};
 
-std::u16string Str(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 TEST_F(AllocationFailureTest, FailedConstructionRaisesAndLeaksNothing) {
     ScopedAllocationFailure fail(1);
@@ -50,7 +49,7 @@ TEST_F(AllocationFailureTest, AppendFallsBackToExactGrowthWhenDoublingIsRefused)
     const auto failuresBefore = GetAllocatorStats().failures;
     ScopedAllocationFailure fail(1);  // the doubled attempt
     s.Append(u"de");
-    EXPECT_EQ(Str(s), u"abcde");
+    EXPECT_EQ(Text(s), u"abcde");
     EXPECT_EQ(s.Capacity(), 5U);
     EXPECT_EQ(GetAllocatorStats().failures - failuresBefore, 1U);
 }
@@ -63,7 +62,7 @@ TEST_F(AllocationFailureTest, FailedExactGrowthLeavesTheString) {
         EXPECT_THROW(s.Append(u"defgh"), std::bad_alloc);
     }
     EXPECT_EQ(AllocationRequests() - before, 2U);  // doubled, then exact
-    EXPECT_EQ(Str(s), u"abc");
+    EXPECT_EQ(Text(s), u"abc");
     EXPECT_EQ(s.Capacity(), 3U);
 }
 
@@ -86,7 +85,7 @@ TEST_F(AllocationFailureTest, EveryAllocationOfAStringRoundTripCanFail) {
             a.Append(40, u'!');
             DllWString c(a, b);
             c.Assign(u"tiny", 4);
-            EXPECT_EQ(Str(c), u"tiny");
+            EXPECT_EQ(Text(c), u"tiny");
         } catch (const std::bad_alloc&) {
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "qv/zel/Exceptions.h"
 #include "support/ErrorSite.h"
+#include "support/StringText.h"
 
 using qv::zel::DllString;
 using qv::zel::DllWString;
@@ -16,12 +17,7 @@ namespace {
 
 constexpr std::uint32_t npos = DllWString::npos;
 
-std::u16string Str(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
-std::string Str(const DllString& s) {
-    return std::string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 // The host reads the three pointers directly.
 struct HostView {
@@ -61,18 +57,18 @@ TEST(DllStringTest, EmptyStringsAreTerminated) {
 
 TEST(DllStringTest, ConstructorsTakeExactlyTheSize) {
     EXPECT_EQ(DllString("hello").Capacity(), 5U);
-    EXPECT_EQ(Str(DllString("hello", 3)), "hel");
-    EXPECT_EQ(Str(DllWString(u"hello", 3)), u"hel");
+    EXPECT_EQ(Text(DllString("hello", 3)), "hel");
+    EXPECT_EQ(Text(DllWString(u"hello", 3)), u"hel");
     const char16_t text[] = u"range";
     const DllWString range(text + 1, text + 4);
-    EXPECT_EQ(Str(range), u"ang");
+    EXPECT_EQ(Text(range), u"ang");
     EXPECT_EQ(range.Capacity(), 3U);
-    EXPECT_EQ(Str(DllWString(4, u'z')), u"zzzz");
+    EXPECT_EQ(Text(DllWString(4, u'z')), u"zzzz");
     const DllWString cat(DllWString(u"ab"), DllWString(u"cde"));
-    EXPECT_EQ(Str(cat), u"abcde");
+    EXPECT_EQ(Text(cat), u"abcde");
     EXPECT_EQ(cat.Capacity(), 5U);
     const DllWString copy(cat);
-    EXPECT_EQ(Str(copy), u"abcde");
+    EXPECT_EQ(Text(copy), u"abcde");
     EXPECT_NE(copy.Text(), cat.Text());
     // Embedded zero units are copied as they stand.
     EXPECT_EQ(DllString("a\0b", 3).Size(), 3U);
@@ -88,21 +84,21 @@ TEST(DllStringTest, AppendDoublesTheRequiredCapacity) {
     EXPECT_EQ(s.Text(), storage);
     s.Append(DllWString(u"efg"));  // 11 needed
     EXPECT_EQ(s.Capacity(), 22U);
-    EXPECT_EQ(Str(s), u"aaaaabcdefg");
+    EXPECT_EQ(Text(s), u"aaaaabcdefg");
     s.Append(static_cast<const char16_t*>(nullptr));
     EXPECT_EQ(s.Size(), 11U);
     const char16_t* grown = s.Text();
     s.Append(u"h");  // a single character into the free room
-    EXPECT_EQ(Str(s), u"aaaaabcdefgh");
+    EXPECT_EQ(Text(s), u"aaaaabcdefgh");
     EXPECT_EQ(s.Text(), grown);
     EXPECT_EQ(*s.End(), u'\0');
 
     DllString n;
     n.Append(DllString("12345"));
     EXPECT_EQ(n.Capacity(), 10U);
-    EXPECT_EQ(Str(n), "12345");
+    EXPECT_EQ(Text(n), "12345");
     n.Append(DllString("6"));
-    EXPECT_EQ(Str(n), "123456");
+    EXPECT_EQ(Text(n), "123456");
     EXPECT_EQ(n.Capacity(), 10U);
     EXPECT_EQ(n.Text()[6], '\0');
 }
@@ -110,11 +106,11 @@ TEST(DllStringTest, AppendDoublesTheRequiredCapacity) {
 TEST(DllStringTest, AppendToItself) {
     DllWString w(u"abc");  // full: the storage moves while appending
     w.Append(w);
-    EXPECT_EQ(Str(w), u"abcabc");
+    EXPECT_EQ(Text(w), u"abcabc");
     DllString n("xyz");
     n.Append(n);
     n.Append(n);
-    EXPECT_EQ(Str(n), "xyzxyzxyzxyz");
+    EXPECT_EQ(Text(n), "xyzxyzxyzxyz");
 }
 
 TEST(DllStringTest, AssignTrimsOnlyBelowHalfUse) {
@@ -126,11 +122,11 @@ TEST(DllStringTest, AssignTrimsOnlyBelowHalfUse) {
     EXPECT_EQ(s.Capacity(), 100U);  // 100 is not less than 100
     s.Assign(hundred.data(), 49);
     EXPECT_EQ(s.Capacity(), 49U);
-    EXPECT_EQ(Str(s), std::u16string(49, u'h'));
+    EXPECT_EQ(Text(s), std::u16string(49, u'h'));
 
     DllString n("abc");
     n.Assign("longer text");
-    EXPECT_EQ(Str(n), "longer text");
+    EXPECT_EQ(Text(n), "longer text");
     n.Assign(static_cast<const char*>(nullptr));
     EXPECT_TRUE(n.IsEmpty());
     EXPECT_STREQ(n.Text(), "");
@@ -140,20 +136,20 @@ TEST(DllStringTest, AssigningItsOwnTextChangesNothing) {
     DllWString s(u"hello");
     const char16_t* storage = s.Text();
     s.Assign(s.Text(), 2);
-    EXPECT_EQ(Str(s), u"hello");
+    EXPECT_EQ(Text(s), u"hello");
     EXPECT_EQ(s.Text(), storage);
     DllString n("hello");
     n.Assign(n.Text(), 99);
-    EXPECT_EQ(Str(n), "hello");
+    EXPECT_EQ(Text(n), "hello");
     n = n;  // copy assignment goes the same way
-    EXPECT_EQ(Str(n), "hello");
+    EXPECT_EQ(Text(n), "hello");
 }
 
 TEST(DllStringTest, CopyAssignment) {
     DllString a("first");
     const DllString b("second value");
     a = b;
-    EXPECT_EQ(Str(a), "second value");
+    EXPECT_EQ(Text(a), "second value");
     EXPECT_NE(a.Text(), b.Text());
 }
 
@@ -166,11 +162,11 @@ TEST(DllStringTest, DestroyTwiceIsHarmless) {
 
 TEST(DllWStringTest, Substring) {
     const DllWString five(u"abcde");
-    EXPECT_EQ(Str(DllWString(five, 0, npos)), u"abcde");
-    EXPECT_EQ(Str(DllWString(five, 2, 10)), u"cde");
-    EXPECT_EQ(Str(DllWString(five, 1, 2)), u"bc");
-    EXPECT_EQ(Str(DllWString(five, 5, 1)), u"");
-    EXPECT_EQ(Str(DllWString(five, 2, 0xFFFFFFFDU)), u"cde");  // p + c still fits 32 bits
+    EXPECT_EQ(Text(DllWString(five, 0, npos)), u"abcde");
+    EXPECT_EQ(Text(DllWString(five, 2, 10)), u"cde");
+    EXPECT_EQ(Text(DllWString(five, 1, 2)), u"bc");
+    EXPECT_EQ(Text(DllWString(five, 5, 1)), u"");
+    EXPECT_EQ(Text(DllWString(five, 2, 0xFFFFFFFDU)), u"cde");  // p + c still fits 32 bits
     EXPECT_THROWS_AT(qv::zel::exception::OutOfRange, DllWString(five, 6, 1), "qv/zel/NumericCast",
                      67);
     EXPECT_THROWS_AT(qv::zel::exception::OutOfRange, DllWString(five, 3, 0xFFFFFFFEU),

@@ -14,6 +14,7 @@
 
 #include "platform/emulated/Hooks.h"
 #include "support/PageFixture.h"
+#include "support/StringText.h"
 
 using qv::host::HostDialogEvent;
 using qv::platform::emulated::AllocationRequests;
@@ -27,9 +28,7 @@ using qv::variable::dialog::QtPage;
 
 namespace {
 
-std::u16string Str(const qv::zel::DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 std::string Narrow(const char16_t* s) {
     std::string text;
@@ -98,13 +97,13 @@ TEST(PageNamesTest, OneNameObjectAndOneListForEveryPage) {
     qv::host::PageReference a(NewPage());
     qv::host::PageReference b(NewPage());
     const qv::zel::DllWString& name = a->GetName();
-    EXPECT_EQ(Str(name), u"Initial Value");
+    EXPECT_EQ(Text(name), u"Initial Value");
     EXPECT_EQ(&a->GetName(), &name);
     EXPECT_EQ(&b->GetName(), &name);
 
     const qv::zel::DllWStringList& names = a->GetNames();
     ASSERT_EQ(names.Size(), 1U);
-    EXPECT_EQ(Str(names[0]), u"Initial Value");
+    EXPECT_EQ(Text(names[0]), u"Initial Value");
     EXPECT_EQ(&a->GetNames(), &names);
     EXPECT_EQ(&a->GetAltNames(), &names);
     EXPECT_EQ(&b->GetAltNames(), &names);

@@ -12,6 +12,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ErrorSite.h"
 #include "support/ScopedGlobalLocale.h"
+#include "support/StringText.h"
 
 using qv::platform::emulated::ScopedAllocationFailure;
 using qv::test::ClassicWith;
@@ -24,9 +25,7 @@ using qv::zel::exception::UnableToConvert;
 
 namespace {
 
-std::string Str(const DllString& s) {
-    return std::string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 TEST(StringToUnsignedTest, ReadsTheLeadingDecimalNumber) {
     // Decimal only: 0x1F reads as 0, the reading stops at the x.
@@ -69,7 +68,7 @@ TEST(StringToUnsignedTest, NoNumberInRangeFailsWithoutASite) {
 TEST(UnsignedToStringTest, PlainDecimalDigits) {
     for (const std::uint32_t value : {0U, 7U, 10U, 255U, 1000000U, 4294967295U}) {
         const DllString text = UnsignedToString(value);
-        EXPECT_EQ(Str(text), std::to_string(value));
+        EXPECT_EQ(Text(text), std::to_string(value));
         EXPECT_EQ(StringToUnsigned(text), value);
     }
 }
@@ -81,11 +80,11 @@ TEST(UnsignedToStringTest, AFailedWriteFailsWithoutASite) {
 
 TEST(AnalogToStringTest, SixDecimalsWithAPointWhateverTheProcessLocale) {
     const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
-    EXPECT_EQ(Str(AnalogToString(0.0)), "0.000000");
-    EXPECT_EQ(Str(AnalogToString(-2.5)), "-2.500000");
-    EXPECT_EQ(Str(AnalogToString(127.0)), "127.000000");
-    EXPECT_EQ(Str(AnalogToString(-0.0000001)), "-0.000000");
-    EXPECT_EQ(Str(AnalogToString(1e20)), "100000000000000000000.000000");
+    EXPECT_EQ(Text(AnalogToString(0.0)), "0.000000");
+    EXPECT_EQ(Text(AnalogToString(-2.5)), "-2.500000");
+    EXPECT_EQ(Text(AnalogToString(127.0)), "127.000000");
+    EXPECT_EQ(Text(AnalogToString(-0.0000001)), "-0.000000");
+    EXPECT_EQ(Text(AnalogToString(1e20)), "100000000000000000000.000000");
 }
 
 class ValueCodecAllocationTest : public qv::test::AllocationGuardTest {};

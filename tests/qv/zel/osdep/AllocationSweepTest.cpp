@@ -45,6 +45,7 @@
 #include "support/AllocationSweep.h"
 #include "support/EventLogShape.h"
 #include "support/ReleaseAssertFixture.h"
+#include "support/StringText.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ using qv::zel::DllString;
 using qv::zel::DllWString;
 using qv::zel::DllWStringList;
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
-
-std::string Text(const DllString& s) {
-    return std::string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 // What a case may use: a scratch folder, and the machine's settings keys.
 struct SweepContext {

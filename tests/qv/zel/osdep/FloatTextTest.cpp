@@ -11,6 +11,7 @@
 #include "qv/zel/osdep/StringToFloat.h"
 #include "support/ErrorSite.h"
 #include "support/ScopedGlobalLocale.h"
+#include "support/StringText.h"
 
 using qv::test::ClassicWith;
 using qv::test::ScopedGlobalLocale;
@@ -26,12 +27,10 @@ constexpr const char* kReadSite = "qv/zel/osdep/StringToFloat";
 constexpr const char* kWriteSite = "qv/zel/osdep/FloatToString";
 constexpr const char* kUnknownLocale = "no-such-locale";
 
-std::string Str(const DllString& s) {
-    return std::string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 std::string Fixed6(double value) {
-    return Str(FloatToString(value, "C", false, 6));
+    return Text(FloatToString(value, "C", false, 6));
 }
 
 TEST(StringToFloatTest, ReadsTheLeadingNumberInTheClassicLocale) {
@@ -106,22 +105,22 @@ TEST(FloatToStringTest, FixedSixDecimalsInTheClassicLocale) {
 }
 
 TEST(FloatToStringTest, ScientificAndOtherPrecisions) {
-    EXPECT_EQ(Str(FloatToString(1.5, "C", true, 6)), "1.500000e+00");
-    EXPECT_EQ(Str(FloatToString(-123456.0, "C", true, 6)), "-1.234560e+05");
-    EXPECT_EQ(Str(FloatToString(1e-300, "C", true, 2)), "1.00e-300");
-    EXPECT_EQ(Str(FloatToString(1.4, "C", false, 0)), "1");
-    EXPECT_EQ(Str(FloatToString(1.4, "C", true, 0)), "1e+00");
-    EXPECT_EQ(Str(FloatToString(0.125, "C", false, 3)), "0.125");
+    EXPECT_EQ(Text(FloatToString(1.5, "C", true, 6)), "1.500000e+00");
+    EXPECT_EQ(Text(FloatToString(-123456.0, "C", true, 6)), "-1.234560e+05");
+    EXPECT_EQ(Text(FloatToString(1e-300, "C", true, 2)), "1.00e-300");
+    EXPECT_EQ(Text(FloatToString(1.4, "C", false, 0)), "1");
+    EXPECT_EQ(Text(FloatToString(1.4, "C", true, 0)), "1e+00");
+    EXPECT_EQ(Text(FloatToString(0.125, "C", false, 3)), "0.125");
 }
 
 TEST(FloatToStringTest, TheLargestPrecisionGivesEveryDigitOfADouble) {
     const double smallest = std::numeric_limits<double>::denorm_min();
-    const std::string text = Str(FloatToString(smallest, "C", false, MaxFloatPrecision));
+    const std::string text = Text(FloatToString(smallest, "C", false, MaxFloatPrecision));
     ASSERT_EQ(text.size(), 2U + 1074U);
     EXPECT_EQ(text.substr(0, 2), "0.");
     // 2^-1074 ends in ...625, its last digit at the 1074th place.
     EXPECT_EQ(text.substr(text.size() - 3), "625");
-    EXPECT_EQ(Str(FloatToString(1.5, "C", true, MaxFloatPrecision)).size(), 1U + 1U + 1074U + 4U);
+    EXPECT_EQ(Text(FloatToString(1.5, "C", true, MaxFloatPrecision)).size(), 1U + 1U + 1074U + 4U);
 }
 
 TEST(FloatToStringTest, PrecisionOutOfRange) {
@@ -148,14 +147,14 @@ TEST(FloatToStringTest, AnUnknownLocaleFailsAtLine65) {
 
 TEST(FloatToStringTest, NullLocaleWritesWithTheProcessDefault) {
     const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
-    EXPECT_EQ(Str(FloatToString(1.5, nullptr, false, 2)), "1,50");
-    EXPECT_EQ(Str(FloatToString(1.5, "C", false, 2)), "1.50");
+    EXPECT_EQ(Text(FloatToString(1.5, nullptr, false, 2)), "1,50");
+    EXPECT_EQ(Text(FloatToString(1.5, "C", false, 2)), "1.50");
 }
 
 TEST(FloatToStringTest, AFailedWriteFailsAtLine110) {
     const ScopedGlobalLocale refusing(ClassicWith<qv::test::RefusingNumPut>());
     EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, nullptr, false, 6), kWriteSite, 110);
-    EXPECT_EQ(Str(FloatToString(1.5, "C", false, 6)), "1.500000");
+    EXPECT_EQ(Text(FloatToString(1.5, "C", false, 6)), "1.500000");
 }
 
 TEST(FloatTextTest, StoredTextsReadBack) {

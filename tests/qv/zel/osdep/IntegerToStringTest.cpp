@@ -7,15 +7,14 @@
 
 #include "support/ErrorSite.h"
 #include "qv/zel/Exceptions.h"
+#include "support/StringText.h"
 
 namespace qv::zel::osdep {
 namespace {
 
 using exception::UnableToConvert;
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 TEST(IntegerToString, DigitsInBasesTwoToThirtySix) {
     struct Case {

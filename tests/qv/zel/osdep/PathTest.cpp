@@ -10,6 +10,7 @@
 #include "qv/zel/AccessDenied.h"
 #include "support/ErrorSite.h"
 #include "support/ScratchFolder.h"
+#include "support/StringText.h"
 
 namespace ex = qv::zel::exception;
 namespace fs = std::filesystem;
@@ -27,9 +28,7 @@ namespace {
 
 constexpr const char* kSite = "qv/zel/osdep/path";
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 bool IsDirectory(const std::u16string& path) {
     const auto attributes = qv::platform::GetFileAttributesW(path.c_str());

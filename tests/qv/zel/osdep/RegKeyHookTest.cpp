@@ -15,6 +15,7 @@
 #include "qv/zel/osdep/RegKey.h"
 #include "support/AllocationGuard.h"
 #include "support/ErrorSite.h"
+#include "support/StringText.h"
 
 namespace qv::zel::osdep {
 namespace {
@@ -25,9 +26,7 @@ using namespace platform::emulated;
 constexpr char kSite[] = "qv/zel/osdep/RegKey";
 constexpr char16_t kServer[] = u"\\\\FILESERVER";
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 // Sets HKEY_LOCAL_MACHINE\Software\Quorvane\<sub> "where" = text on a computer
 // (null: this one).

@@ -13,6 +13,7 @@
 #include "qv/zel/osdep/RegKey.h"
 #include "support/ErrorSite.h"
 #include "support/RegistryScratchKey.h"
+#include "support/StringText.h"
 
 namespace qv::zel::osdep {
 namespace {
@@ -37,9 +38,7 @@ std::int32_t WinErrorCode(F&& f) {
     return -1;
 }
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 class RegKeyTest : public ::testing::Test {
   protected:

@@ -17,6 +17,7 @@
 #include "qv/zel/osdep/OSException.h"
 #include "support/AllocationGuard.h"
 #include "support/ErrorSite.h"
+#include "support/StringText.h"
 
 namespace qv::zel::osdep {
 namespace {
@@ -33,9 +34,7 @@ const AbsTime kSample = AbsTime::FromSeconds(1615133109.0 + 2082844800.0, 0.123)
 // 1969-12-31 23:00:00 UTC: before the runtime's range.
 const AbsTime kBefore1970 = AbsTime::FromSeconds(-3600.0 + 2082844800.0, 0);
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 // The event log's form.
 std::u16string EventLogText(AbsTime t) {

@@ -16,6 +16,7 @@
 #include "qv/zel/osdep/GetSystemDateFormat.h"
 #include "qv/zel/osdep/GetSystemTimeFormat.h"
 #include "qv/zel/osdep/LocalePictureToFormat.h"
+#include "support/StringText.h"
 
 namespace qv::zel::osdep {
 namespace {
@@ -27,9 +28,7 @@ using Separator = DecimalSeparatorMode;
 
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
 
-std::u16string Text(const DllWString& s) {
-    return std::u16string(s.Text(), s.Size());
-}
+using qv::test::Text;
 
 // Days from 1970-01-01 to a date of the Gregorian calendar.
 std::int64_t DaysSince1970(std::int64_t y, unsigned m, unsigned d) {
