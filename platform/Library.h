@@ -9,7 +9,6 @@ namespace qv::platform {
 
 struct HINSTANCE__;
 using HMODULE = HINSTANCE__*;
-using HANDLE = void*;
 using FARPROC = std::intptr_t (*)();
 
 constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;

@@ -5,8 +5,6 @@
 
 namespace qv::platform {
 
-using HWND = void*;  // a window; the module passes none
-
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
