@@ -1,3 +1,32 @@
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  # Windows test programs run under the 64-bit Wine loader. Debian keeps it out of PATH,
+  # so ask the package where it put it.
+  if(NOT QV_WINE64)
+    execute_process(COMMAND dpkg -L wine64 OUTPUT_VARIABLE qv_wine_files ERROR_QUIET
+                    RESULT_VARIABLE qv_dpkg_result)
+    set(qv_wine_hints "")
+    if(qv_dpkg_result EQUAL 0)
+      string(REGEX MATCHALL "[^\n]*/wine64\n" qv_wine_loaders "${qv_wine_files}\n")
+      foreach(loader IN LISTS qv_wine_loaders)
+        string(STRIP "${loader}" loader)
+        get_filename_component(dir "${loader}" DIRECTORY)
+        list(APPEND qv_wine_hints "${dir}")
+      endforeach()
+    endif()
+    find_program(QV_WINE64 NAMES wine64 HINTS ${qv_wine_hints} PATHS /usr/lib/wine /usr/lib64/wine
+                 DOC "The 64-bit Wine loader that runs the tests")
+  endif()
+  if(NOT QV_WINESERVER)
+    get_filename_component(qv_wine_dir "${QV_WINE64}" DIRECTORY)
+    # The server that belongs to the loader comes first.
+    find_program(QV_WINESERVER NAMES wineserver64 wineserver HINTS "${qv_wine_dir}"
+                 DOC "The Wine server the test run waits for")
+  endif()
+  if(QV_WINE64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${QV_WINE64}")
+  endif()
+endif()
+
 # Test executables: one CTest test per executable, so that the Windows build
 # starts Wine once per executable rather than once per test case.
 if(BUILD_TESTING)
