@@ -60,7 +60,9 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   # any developer's machine, UTF-8 keeps every file name representable.
   set(QV_WINE_ENVIRONMENT
     "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
-    "LC_ALL=C.UTF-8")
+    "LC_ALL=C.UTF-8"
+    # Test programs find Qt's DLLs, copied beside the demo host, on the path.
+    "WINEPATH=Z:${CMAKE_BINARY_DIR}/bin")
   set(qv_wine_tools ${CMAKE_CROSSCOMPILING_EMULATOR} ${QV_WINESERVER})
   add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session start
                                        ${qv_wine_tools} ${CMAKE_BINARY_DIR}/wineboot.log)
@@ -85,14 +87,20 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
   list(APPEND QV_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1")
 endif()
 
-# qv_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [LINUX_ONLY])
+# qv_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [MODULE target]
+#             [ENVIRONMENT VAR=value...] [LINUX_ONLY])
 #   LINUX_ONLY marks tests that use the emulated platform's hooks.
+#   MODULE names the page module the test loads at run time: it is built
+#   first, and its path is the definition QV_PAGE_MODULE_PATH.
+#   ENVIRONMENT is added to the test's environment; under Wine, variables
+#   that begin with QT_ are given with the WINE prefix, the only way Wine
+#   hands them to a Windows program.
 #   LABELS become the test's CTest labels; for each label L the target
 #   qv_tests_L builds every test program that carries it, so that a preset can
 #   build and run one group alone (the tsan preset: label concurrency, for
 #   programs that run code from several threads).
 function(qv_add_test name)
-  cmake_parse_arguments(T "LINUX_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "LINUX_ONLY" "MODULE" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(T_LINUX_ONLY AND WIN32)
     return()
   endif()
@@ -102,8 +110,16 @@ function(qv_add_test name)
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
   endif()
+  if(T_MODULE)
+    target_compile_definitions(${name} PRIVATE QV_PAGE_MODULE_PATH="$<TARGET_FILE:${T_MODULE}>")
+    add_dependencies(${name} ${T_MODULE})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   qv_test_environment(${name})
+  if(T_ENVIRONMENT)
+    qv_wine_names(T_ENVIRONMENT)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+  endif()
   foreach(label IN LISTS T_LABELS)
     set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
     if(NOT TARGET qv_tests_${label})
@@ -145,4 +161,14 @@ function(qv_test_environment)
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qv_wine)
     endif()
   endforeach()
+endfunction()
+
+# qv_wine_names(LIST_VARIABLE)
+#   Under Wine, renames the VAR=value items of the list whose variable begins
+#   with QT_ to WINEQT_..., which Wine hands on as QT_...; elsewhere leaves it.
+function(qv_wine_names list)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    list(TRANSFORM ${list} REPLACE "^QT_" "WINEQT_")
+    set(${list} ${${list}} PARENT_SCOPE)
+  endif()
 endfunction()

@@ -1,5 +1,6 @@
 # Runs the demo host once and checks what it did.
 #   HOST      the program
+#   EMULATOR  what runs it, for a Windows program (optional)
 #   ARGS      its arguments, separated by '|'
 #   STATUS    the expected exit status
 #   STDOUT    the exact expected standard output, lines separated by '|'
@@ -11,7 +12,7 @@ string(REPLACE "|" ";" args "${ARGS}")
 if(PNG)
   file(REMOVE "${PNG}")
 endif()
-execute_process(COMMAND ${HOST} ${args}
+execute_process(COMMAND ${EMULATOR} ${HOST} ${args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(report "qv-dialog-host ${args}\n  status ${status}\n  stdout:\n${out}\n  stderr:\n${err}")
 if(NOT status STREQUAL STATUS)

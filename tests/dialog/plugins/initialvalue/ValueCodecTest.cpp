@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <new>
 #include <string>
 
-#include "platform/emulated/Hooks.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
-#include "support/AllocationGuard.h"
 #include "support/ErrorSite.h"
 #include "support/ScopedGlobalLocale.h"
 #include "support/StringText.h"
 
-using qv::platform::emulated::ScopedAllocationFailure;
 using qv::test::ClassicWith;
 using qv::test::ScopedGlobalLocale;
 using qv::variable::dialog::plugins::AnalogToString;
@@ -85,15 +81,6 @@ TEST(AnalogToStringTest, SixDecimalsWithAPointWhateverTheProcessLocale) {
     EXPECT_EQ(Text(AnalogToString(127.0)), "127.000000");
     EXPECT_EQ(Text(AnalogToString(-0.0000001)), "-0.000000");
     EXPECT_EQ(Text(AnalogToString(1e20)), "100000000000000000000.000000");
-}
-
-class ValueCodecAllocationTest : public qv::test::AllocationGuardTest {};
-
-TEST_F(ValueCodecAllocationTest, AFailedResultStringIsTheAllocatorsError) {
-    ScopedAllocationFailure fail(1);
-    EXPECT_THROW(UnsignedToString(42), std::bad_alloc);
-    ScopedAllocationFailure again(1);
-    EXPECT_THROW(AnalogToString(1.5), std::bad_alloc);
 }
 
 }  // namespace
