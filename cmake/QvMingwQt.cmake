@@ -10,8 +10,8 @@ if(NOT QV_QT_PREFIX)
   endif()
 endif()
 if(NOT QV_QT_PREFIX OR NOT EXISTS "${QV_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
-  message(WARNING "No Qt 6 for MinGW-w64 (run tools/build-qt-mingw, or set QV_QT_PREFIX): "
-                  "the Windows build leaves out the page, the demo host and their tests")
+  message(NOTICE "No Qt 6 for MinGW-w64 (run tools/build-qt-mingw, or set QV_QT_PREFIX): "
+                 "the Windows build leaves out the page, the demo host and their tests")
   set(QV_BUILD_PAGE OFF)
   return()
 endif()

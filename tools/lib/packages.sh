@@ -28,3 +28,25 @@ install_missing_packages() {
     export DEBIAN_FRONTEND=noninteractive
     apt-get update </dev/null && apt-get install -y "${missing[@]}" </dev/null
 }
+
+# package_list <preset>...: the Debian packages that building and testing
+# the presets need, once each. Add new needs here.
+package_list() {
+    local preset packages=(cmake ninja-build g++ googletest libgtest-dev)
+    for preset in "$@"; do
+        case $preset in
+            # chromium opens an event log in the tests.
+            default | asan) packages+=(qt6-base-dev libbenchmark-dev chromium) ;;
+            qt5) packages+=(qtbase5-dev chromium) ;;
+            tsan) ;;
+            fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev) ;;
+            # Qt for MinGW-w64 is built from Debian's source package against
+            # Debian's host tools; the offscreen platform draws with DejaVu.
+            windows)
+                packages+=(g++-mingw-w64-x86-64-posix wine64 qt6-base-dev qt6-base-dev-tools
+                    dpkg-dev fonts-dejavu-core)
+                ;;
+        esac
+    done
+    printf '%s\n' "${packages[@]}" | awk '!seen[$0]++'
+}
