@@ -16,6 +16,17 @@ if(NOT QV_QT_PREFIX OR NOT EXISTS "${QV_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake
   return()
 endif()
 set(QV_QT_MAJOR 6)
+# A Qt built anew (another toolchain or script) has another prefix: forget
+# where the last configure found the old one.
+string(FIND "${Qt6_DIR}" "${QV_QT_PREFIX}/" qv_qt_at)
+if(Qt6_DIR AND NOT qv_qt_at EQUAL 0)
+  get_cmake_property(qv_cache_variables CACHE_VARIABLES)
+  foreach(variable IN LISTS qv_cache_variables)
+    if(variable MATCHES "^Qt6.*_DIR$")
+      unset(${variable} CACHE)
+    endif()
+  endforeach()
+endif()
 # The toolchain looks for packages below the MinGW root only; Qt's own tools
 # (moc, uic, rcc) are the build machine's, of the same version.
 list(APPEND CMAKE_FIND_ROOT_PATH "${QV_QT_PREFIX}")
