@@ -30,12 +30,14 @@ install_missing_packages() {
 }
 
 # package_list <preset>...: the Debian packages that building and testing
-# the presets need, once each. Add new needs here.
+# the presets need, once each; "demo" is what building the default preset
+# alone needs. Add new needs here.
 package_list() {
     local preset packages=(cmake ninja-build g++ googletest libgtest-dev)
     for preset in "$@"; do
         case $preset in
             # chromium opens an event log in the tests.
+            demo) packages+=(qt6-base-dev libbenchmark-dev) ;;
             default | asan) packages+=(qt6-base-dev libbenchmark-dev chromium) ;;
             qt5) packages+=(qtbase5-dev chromium) ;;
             tsan) ;;
