@@ -636,6 +636,43 @@ TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
     }
 }
 
+// Fails each task-allocator request of a type change in turn, on each of its
+// ways (a new pane without a value, the same pane, re-encoding): the error
+// reaches the host and nothing is left behind.
+TEST_F(PageTest, AllocationFailuresInATypeChangeReachTheHost) {
+    const struct {
+        std::int32_t from;
+        const char* text;  // null: no initial value
+        std::int32_t to;
+    } cases[] = {{1, nullptr, 10}, {1, "300.5", 2}, {1, "-5", 11}};
+    for (const auto& c : cases) {
+        for (std::uint64_t n = 1;; ++n) {
+            Give(c.from, c.text != nullptr ? c.text : "");
+            if (c.text == nullptr) {
+                page->StoreVariable(variable, false);
+            }
+            Load();
+            variable.SetTypeCode(c.to);
+            const std::int64_t live = LiveBlocks();
+            bool failed = false;
+            {
+                ScopedAllocationFailure fail(n);
+                HostDialogEvent event(1, variable);
+                try {
+                    context.events.Deliver(event);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << c.to << " " << n;
+            if (!failed) {
+                EXPECT_EQ(ShownPane(), PaneFor(c.to));
+                break;
+            }
+        }
+    }
+}
+
 struct Retype {
     std::int32_t from;
     const char* text;
