@@ -61,7 +61,7 @@ const char kUsage[] =
     "\n"
     "Environment (Linux, where the Windows services are emulated):\n"
     "  QV_PLATFORM_ROOT      the folder that is drive C:\n"
-    "                        (default: ~/.local/share/qv-platform/C)\n"
+    "                        (default: qv-platform/C in $XDG_DATA_HOME or ~/.local/share)\n"
     "  QV_PLATFORM_REGISTRY  a .reg file that seeds the registry, such as the\n"
     "                        ShowReleaseAsserts setting\n"
     "\n"
