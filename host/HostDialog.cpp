@@ -5,8 +5,12 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
 #include <QString>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -20,6 +24,34 @@ constexpr std::int32_t kDataTypeChanged = 1;
 
 QString ToQString(const zel::DllWString& text) {
     return QString::fromUtf16(text.Text(), static_cast<int>(text.Size()));
+}
+
+// What the page did to the variable, as a count of the calls that change it.
+int Writes(const CallLog& log) {
+    return log.Count("SetProperty") + log.Count("AddPropertyGroup") +
+           log.Count("RemovePropertyGroup");
+}
+
+// The editor a user starts with among the page's visible widgets: the first
+// that takes the focus by tab, and of exclusive radio buttons the one that is on.
+QWidget* FirstEditor(QWidget* page) {
+    QWidget* first = nullptr;
+    for (QWidget* widget = page->nextInFocusChain(); widget != page;
+         widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget) || !widget->isVisibleTo(page) || !widget->isEnabled() ||
+            (widget->focusPolicy() & Qt::TabFocus) == 0 || widget->focusProxy() != nullptr) {
+            continue;
+        }
+        auto* radio = qobject_cast<QRadioButton*>(widget);
+        if (radio != nullptr && radio->autoExclusive() && !radio->isChecked()) {
+            if (first == nullptr) {
+                first = widget;  // when none of them is on
+            }
+            continue;
+        }
+        return widget;
+    }
+    return first;
 }
 
 }  // namespace
@@ -71,6 +103,14 @@ HostDialog::HostDialog(variable::dialog::QtPage& page, HostVariable& variable,
         container = new HostPageContainer(context);
         page.SetupWidget(*container);
         tabs->addTab(container, ToQString(page.GetName()));
+        // A tab page's margins, as the style gives a layout inside a widget;
+        // the page's own layout has none.
+        const QStyle* style = container->style();
+        container->setContentsMargins(
+            style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, container),
+            style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, container),
+            style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, container),
+            style->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, container));
         page.LoadVariable(variable);
     }
 
@@ -83,11 +123,9 @@ HostDialog::HostDialog(variable::dialog::QtPage& page, HostVariable& variable,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
             [this] { Apply(); });
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (container != nullptr) {
-            this->page.ShowHelp();
-        }
-    });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &HostDialog::Help);
+    auto* helpKey = new QShortcut(QKeySequence(QKeySequence::HelpContents), this);
+    connect(helpKey, &QShortcut::activated, this, &HostDialog::Help);
 
     auto* layout = new QVBoxLayout;
     layout->addLayout(typeRow);
@@ -97,6 +135,9 @@ HostDialog::HostDialog(variable::dialog::QtPage& page, HostVariable& variable,
 
     connect(typeSelector, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { ChangeDataType(typeSelector->itemData(index).toInt()); });
+    connect(enabledSwitch, &QCheckBox::toggled, this, &HostDialog::SetHasInitialValue);
+    SetHasInitialValue(enabledSwitch->isChecked());
+    FocusPage();
 }
 
 HostDialog::~HostDialog() = default;
@@ -113,8 +154,12 @@ void HostDialog::SelectCode(std::int32_t code) {
 void HostDialog::ChangeDataType(std::int32_t code) {
     variable.SetTypeCode(code);
     SelectCode(code);
+    const int writes = Writes(variable.log);
     HostDialogEvent event(kDataTypeChanged, variable);
     context.events.Deliver(event);
+    if (Writes(variable.log) != writes) {
+        emit Stored();
+    }
 }
 
 void HostDialog::Store(bool enabled) {
@@ -122,6 +167,28 @@ void HostDialog::Store(bool enabled) {
         return;
     }
     page.StoreVariable(variable, enabled);
+    emit Stored();
+}
+
+void HostDialog::Help() {
+    if (container != nullptr) {
+        page.ShowHelp();
+    }
+}
+
+void HostDialog::SetHasInitialValue(bool enabled) {
+    if (enabled) {
+        variable.AddGroup("Initial Value");
+    }
+    if (container != nullptr) {
+        container->setEnabled(enabled);
+    }
+}
+
+void HostDialog::FocusPage() {
+    QWidget* editor = container != nullptr ? FirstEditor(container) : nullptr;
+    // With the editors disabled, the switch that enables them comes first.
+    (editor != nullptr ? editor : enabledSwitch)->setFocus(Qt::OtherFocusReason);
 }
 
 void HostDialog::Apply() {

@@ -34,14 +34,27 @@ class HostDialog : public QDialog {
     void Store(bool enabled);
     // Stores with the state of the "has an initial value" switch.
     void Apply();
+    // Opens the page's help topic, as the Help button and F1 do.
+    void Help();
 
     HostPageContainer* Container() const { return container; }
     QComboBox* DataTypeSelector() const { return typeSelector; }
     QCheckBox* EnabledSwitch() const { return enabledSwitch; }
     QTabWidget* Tabs() const { return tabs; }
 
+  signals:
+    // After each store into the variable: the host's own, and the page's when
+    // it re-encodes the value on a change of the data type.
+    void Stored();
+
   private:
     void SelectCode(std::int32_t code);
+    // Ticked, the variable has an initial value at once and the page's
+    // editors are enabled; unticked, they are disabled until it is ticked.
+    void SetHasInitialValue(bool enabled);
+    // Puts the focus on the page's shown editor as the dialog opens, or on the
+    // switch while the editors are disabled.
+    void FocusPage();
 
     variable::dialog::QtPage& page;
     HostVariable& variable;

@@ -1,9 +1,12 @@
 // qv-dialog-host: shows the Initial Value page in a variable-properties
 // dialog, with an in-memory variable. Every store is printed on stdout.
 #include <QApplication>
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -20,6 +23,8 @@
 #include "host/HostDialog.h"
 #include "host/HostObjects.h"
 #include "host/PageModule.h"
+#include "qv/zel/DllString.h"
+#include "qv/zel/NumericCast.h"
 
 namespace {
 
@@ -29,11 +34,12 @@ constexpr char kProgram[] = "qv-dialog-host";
 
 const char kUsage[] =
     "Usage: qv-dialog-host [options]\n"
-    "Shows the Initial Value page for an in-memory variable.\n"
+    "Shows the Initial Value page for an in-memory variable in a variable-properties dialog.\n"
     "\n"
     "  --module PATH      the page module (default: the one beside this program)\n"
     "  --type CODE        the variable's data-type code (default 1)\n"
-    "  --value TEXT       the stored initial value; without it the variable has none\n"
+    "  --value TEXT       the stored initial value, in the terminal's encoding; without it\n"
+    "                     the variable has none\n"
     "  --retype CODE      after loading, change the data type and tell the page\n"
     "  --alt-help         the host asks for the alternative help file\n"
     "  --apply            store at once with the initial value enabled, then exit\n"
@@ -41,8 +47,29 @@ const char kUsage[] =
     "  --screenshot FILE  write the dialog as a PNG image, then exit\n"
     "  --help             show this text\n"
     "\n"
-    "Every store prints one line: 'Initial Value:Value=TEXT' or 'Initial Value: removed'.\n"
-    "Exit status 2: a wrong command line or a module that cannot be used.\n";
+    "Data-type codes:\n"
+    "  0 to 9   numbers: 0 and 1 floating point of 32 and 64 bits; 2 and 3 signed and\n"
+    "           unsigned integers of 8 bits, 4 and 5 of 16 bits, 6 to 9 of 32 bits\n"
+    "  10       Boolean\n"
+    "  11       string\n"
+    "  13       bit array of 32 bits\n"
+    "  others   no editor: the page keeps the stored text and reports the type\n"
+    "\n"
+    "Every store prints the initial value afterwards: 'Initial Value:Value=TEXT' or\n"
+    "'Initial Value: removed'. --apply, --remove and --screenshot need no display; without\n"
+    "one, or when it cannot be opened, the dialog is not shown.\n"
+    "\n"
+    "Environment (Linux, where the Windows services are emulated):\n"
+    "  QV_PLATFORM_ROOT      the folder that is drive C:\n"
+    "                        (default: qv-platform/C in $XDG_DATA_HOME or ~/.local/share)\n"
+    "  QV_PLATFORM_REGISTRY  a .reg file that seeds the registry, such as the\n"
+    "                        ShowReleaseAsserts setting\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  no display to show the dialog on, the screenshot not written, or another failure\n"
+    "  2  a wrong command line, a value the ANSI code page cannot hold, or a module that\n"
+    "     cannot be loaded or has no GetInterface\n";
 
 struct Options {
     std::optional<std::string> module;
@@ -115,25 +142,86 @@ bool HasDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Notices of the offscreen platform that say nothing about the dialog; they
-// would bury the one line an error prints.
+// Where X11 or Wayland serve the desktop, a display can be missing or refuse
+// the connection; elsewhere the system's own platform is always there.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+constexpr bool kDisplayMayFail = true;
+#else
+constexpr bool kDisplayMayFail = false;
+#endif
+
+// Set while the application connects to a display that may refuse, with the
+// offscreen platform to fall back to.
+bool g_tryingDisplay = false;
+
+// Qt's notices that say nothing about the dialog; they would bury the one line
+// an error prints. While a display is tried, its failure is ours to report.
 QtMessageHandler g_defaultMessageHandler = nullptr;
 
-void OffscreenMessageHandler(QtMsgType type, const QMessageLogContext& context,
-                             const QString& message) {
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
     if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
         message.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    if (g_tryingDisplay && context.category != nullptr &&
+        QByteArray(context.category).startsWith("qt.qpa.")) {
         return;
     }
     g_defaultMessageHandler(type, context, message);
 }
 
-void PrintLine(const std::string& line) {
-    std::cout << line << '\n' << std::flush;
+void PrintLine(const QString& line) {
+    std::cout << line.toLocal8Bit().constData() << '\n' << std::flush;
 }
 
-int Run(const Options& options) {
+// The variable's narrow text is in the ANSI code page; the OS layer converts.
+QString FromAnsi(const std::string& text) {
+    const qv::zel::DllWString wide(text.c_str());
+    return QString::fromUtf16(wide.Text(),
+                              qv::zel::NumericCast<std::int32_t>(std::int64_t{wide.Size()}));
+}
+
+// Empty when a character of the text has no place in the code page.
+std::optional<std::string> ToAnsi(const QString& text) {
+    const QStringView view(text);
+    const qv::zel::DllWString wide(
+        view.utf16(), qv::zel::NumericCast<std::uint32_t>(static_cast<std::uint64_t>(view.size())));
+    const qv::zel::DllString ansi(wide);
+    std::string result(ansi.Text(), ansi.Size());
+    if (FromAnsi(result) != text) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// The state a store left: the stored text, or that there is no initial value.
+void PrintInitialValue(const qv::host::HostVariable& variable) {
+    if (!variable.HasGroup("Initial Value")) {
+        PrintLine(QStringLiteral("Initial Value: removed"));
+        return;
+    }
+    PrintLine(QStringLiteral("Initial Value:Value=") +
+              FromAnsi(variable.Text("Initial Value:Value").value_or(std::string())));
+}
+
+std::string DisplayName() {
+    const QByteArray display = qgetenv("DISPLAY");
+    return (display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display).toStdString();
+}
+
+int Run(const Options& options, bool triedDisplay) {
     using namespace qv::host;
+
+    // The terminal's text, held by the variable in the ANSI code page.
+    std::optional<std::string> value;
+    if (options.value) {
+        value = ToAnsi(QString::fromLocal8Bit(options.value->c_str()));
+        if (!value) {
+            throw UsageError{"--value '" + *options.value +
+                             "' has a character that the ANSI code page cannot hold"};
+        }
+    }
 
     const QString modulePath = options.module
                                    ? QString::fromLocal8Bit(options.module->c_str())
@@ -144,17 +232,14 @@ int Run(const Options& options) {
     HostDialogContext context;
     context.services.alternativeHelp = options.alternativeHelp;
     context.onHelp = [](const HelpRequest& request) {
-        PrintLine("Help: " + request.topicFile + " in " + request.helpFile);
+        PrintLine(QStringLiteral("Help: ") + QString::fromLatin1(request.topicFile.c_str()) +
+                  QStringLiteral(" in ") + QString::fromLatin1(request.helpFile.c_str()));
     };
     HostVariable variable(options.type);
-    if (options.value) {
+    if (value) {
         variable.AddGroup("Initial Value");
-        variable.SetText("Initial Value:Value", *options.value);
+        variable.SetText("Initial Value:Value", *value);
     }
-    variable.onSetProperty = [](const std::string& key, const std::string& text) {
-        PrintLine(key + "=" + text);
-    };
-    variable.onRemoveGroup = [](const std::string& group) { PrintLine(group + ": removed"); };
 
     PageReference page(module.GetInterface(qv::variable::dialog::PageInterfaceId));
     if (!page) {
@@ -165,6 +250,8 @@ int Run(const Options& options) {
     int status = 0;
     {
         HostDialog dialog(*page, variable, context);
+        QObject::connect(&dialog, &HostDialog::Stored,
+                         [&variable] { PrintInitialValue(variable); });
         if (options.retype) {
             dialog.ChangeDataType(*options.retype);
         }
@@ -183,9 +270,11 @@ int Run(const Options& options) {
         }
         if (interactive) {
             if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-                std::cerr << kProgram
-                          << ": no display to show the dialog on; use --screenshot FILE, "
-                             "--apply or --remove\n";
+                const std::string reason = triedDisplay
+                                               ? "cannot open the display " + DisplayName()
+                                               : std::string("no display to show the dialog on");
+                std::cerr << kProgram << ": " << reason
+                          << "; use --screenshot FILE, --apply or --remove\n";
                 status = kFailure;
             } else {
                 dialog.exec();
@@ -212,13 +301,27 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        g_defaultMessageHandler = qInstallMessageHandler(OffscreenMessageHandler);
+    // A platform the user names is used as it is.
+    bool tryDisplay = false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool needsDisplay = !options.screenshot && !options.apply && !options.remove;
+        if (!needsDisplay || (kDisplayMayFail && !HasDisplay())) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (kDisplayMayFail) {
+            tryDisplay = true;
+            qputenv("QT_QPA_PLATFORM",
+                    qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland;offscreen" : "xcb;offscreen");
+        }
     }
+    g_defaultMessageHandler = qInstallMessageHandler(QuietMessageHandler);
+    g_tryingDisplay = tryDisplay;
     QApplication application(argc, argv);
+    g_tryingDisplay = false;
     try {
-        return Run(options);
+        return Run(options, tryDisplay);
+    } catch (const UsageError& error) {
+        std::cerr << kProgram << ": " << error.message << '\n';
+        return kUsageError;
     } catch (const qv::host::ModuleError& error) {
         std::cerr << kProgram << ": " << error.what() << '\n';
         return kUsageError;

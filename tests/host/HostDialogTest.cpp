@@ -1,14 +1,20 @@
 // The demo host's dialog around the page, driven as a user drives it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +59,25 @@ class HostDialogTest : public ::testing::Test {
         return dialog->findChild<QDialogButtonBox*>()->button(which);
     }
 
+    // The page's shown pane.
+    QWidget* ShownPane() const {
+        return dialog->Container()->findChild<QStackedWidget*>()->currentWidget();
+    }
+
+    void ChooseDataType(std::int32_t code) {
+        QComboBox* selector = dialog->DataTypeSelector();
+        const int index = selector->findData(code);
+        ASSERT_GE(index, 0);
+        selector->setCurrentIndex(index);
+        emit selector->activated(index);  // what a user's choice signals
+    }
+
+    void ShowAndActivate() {
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+
     HostDialogContext context;
     HostVariable variable;
     PageReference page;
@@ -86,24 +111,103 @@ TEST_F(HostDialogTest, ApplyAndOkStoreWithTheSwitchAndCancelDoesNot) {
     EXPECT_TRUE(stores.empty());
 }
 
+// The dialog tells of every store: its own, and the page's re-encoding on a
+// change of the data type; a change that stores nothing is not one.
 TEST_F(HostDialogTest, ChoosingAnotherDataTypeReencodesTheValue) {
     Open(1, "-5");
-    QComboBox* selector = dialog->DataTypeSelector();
-    const int boolean = selector->findData(10);
-    ASSERT_GE(boolean, 0);
-    selector->setCurrentIndex(boolean);
-    emit selector->activated(boolean);  // what a user's choice signals
+    QSignalSpy stored(dialog.get(), &HostDialog::Stored);
+    ChooseDataType(10);
     EXPECT_EQ(variable.TypeCode(), 10);
     EXPECT_EQ(stores, std::vector<std::string>{"Initial Value:Value=False"});
+    EXPECT_EQ(stored.count(), 1);
+    ChooseDataType(10);
+    EXPECT_EQ(stored.count(), 1) << "the same pane stores nothing";
+    QTest::mouseClick(Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    EXPECT_EQ(stored.count(), 2);
 }
 
-TEST_F(HostDialogTest, TheHelpButtonOpensThePagesTopic) {
+TEST_F(HostDialogTest, TheHelpButtonAndF1OpenThePagesTopic) {
     context.services.alternativeHelp = true;
     Open(1, nullptr);
     QTest::mouseClick(Button(QDialogButtonBox::Help), Qt::LeftButton);
-    ASSERT_EQ(context.helpRequests.size(), 1U);
-    EXPECT_EQ(context.helpRequests[0].topicFile, "initial_value_page.html");
-    EXPECT_EQ(context.helpRequests[0].helpFile, "varmon.chm");
+    ShowAndActivate();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(context.helpRequests.size(), 2U);
+    for (const qv::host::HelpRequest& request : context.helpRequests) {
+        EXPECT_EQ(request.topicFile, "initial_value_page.html");
+        EXPECT_EQ(request.helpFile, "varmon.chm");
+    }
+}
+
+// Unticked, the page's editors are disabled; ticking gives the variable its
+// initial value at once, so a type change then re-encodes it.
+TEST_F(HostDialogTest, TheSwitchEnablesTheEditorsAndMarksTheVariable) {
+    Open(1, nullptr);
+    QWidget* editor = ShownPane()->findChild<QAbstractSpinBox*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isEnabled());
+    dialog->EnabledSwitch()->click();
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_TRUE(variable.HasGroup("Initial Value"));
+    ChooseDataType(10);
+    EXPECT_EQ(stores, std::vector<std::string>{"Initial Value:Value=False"});
+    dialog->EnabledSwitch()->click();
+    EXPECT_FALSE(ShownPane()->findChild<QRadioButton*>()->isEnabled());
+}
+
+struct FocusCase {
+    std::int32_t type;
+    const char* text;
+    const char* focused;  // a class name, or the text of a button
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) {
+    *os << "type " << c.type << ", text " << (c.text ? c.text : "(none)");
+}
+
+class HostDialogFocusTest : public HostDialogTest,
+                            public ::testing::WithParamInterface<FocusCase> {};
+
+// The user starts in the page's editor, not in the data-type list; with the
+// editors disabled, on the switch that enables them.
+TEST_P(HostDialogFocusTest, TheFirstFocusIsOnThePagesEditor) {
+    const FocusCase& c = GetParam();
+    Open(c.type, c.text);
+    ShowAndActivate();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        EXPECT_EQ(button->text(), QLatin1String(c.focused));
+        return;
+    }
+    // The spin box hands the focus to its line edit.
+    QWidget* editor = qobject_cast<QLineEdit*>(focused) != nullptr &&
+                              focused->parentWidget()->inherits("QAbstractSpinBox")
+                          ? focused->parentWidget()
+                          : focused;
+    EXPECT_TRUE(editor->inherits(c.focused)) << editor->metaObject()->className();
+    EXPECT_TRUE(dialog->Container()->isAncestorOf(editor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, HostDialogFocusTest,
+    ::testing::Values(FocusCase{1, "2.5", "QDoubleSpinBox"}, FocusCase{11, "text", "QLineEdit"},
+                      FocusCase{13, "255", "qv::variable::dialog::plugins::HexSpinBox"},
+                      FocusCase{10, "false", "False"}, FocusCase{10, "true", "True"},
+                      FocusCase{1, nullptr, "Has an initial value"}));
+
+// The page's content keeps the style's distance from the tab's frame.
+TEST_F(HostDialogTest, ThePageHasTheStylesTabPageMargins) {
+    Open(10, "true");
+    ShowAndActivate();
+    QWidget* container = dialog->Container();
+    const QStyle* style = container->style();
+    const int left = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, container);
+    const int top = style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, container);
+    ASSERT_GT(left, 0);
+    ASSERT_GT(top, 0);
+    QWidget* stack = container->findChild<QStackedWidget*>();
+    EXPECT_EQ(stack->geometry().topLeft(), QPoint(left, top));
 }
 
 TEST_F(HostDialogTest, AnUnknownCodeGetsAnEntryOfItsOwn) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -47,6 +50,20 @@ inline variable::dialog::QtPage* NewPage() {
 
 // Pane indices of the page's stacked widget.
 enum Pane { kAnalog = 0, kBitArray = 1, kBoolean = 2, kString = 3 };
+
+// The pane that shows a type code's value.
+inline int PaneFor(std::int32_t code) {
+    if (code >= 0 && code <= 9) {
+        return kAnalog;
+    }
+    return code == 10 ? kBoolean : code == 11 ? kString : kBitArray;
+}
+
+// As a keyboard delivers it: one key press with the text.
+inline void Type(QWidget* widget, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+}
 
 // A page set up in a container against a host dialog context, with one
 // variable of the chosen type. The widgets are read as a user sees them.

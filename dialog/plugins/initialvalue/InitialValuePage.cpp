@@ -1,11 +1,11 @@
 #include "dialog/plugins/initialvalue/InitialValuePage.h"
 
-#include <QByteArray>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QString>
 #include <QVariant>
 
+#include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/Panes.h"
 #include "dialog/plugins/initialvalue/ValueCodec.h"
 #include "qv/zel/DllString.h"
@@ -68,7 +68,7 @@ QVariant TextToValue(std::int32_t index, const DllString& text) {
         case kBooleanPane:
             return QVariant(zel::osdep::StringToBoolean(text, "True", "False"));
         default:
-            return QVariant(QString::fromLatin1(text.Text()));
+            return QVariant(AnsiToText(text));
     }
 }
 
@@ -85,11 +85,27 @@ void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
                 zel::osdep::BooleanToString(value.toBool(), DllString("True"), DllString("False"));
             break;
         case kStringPane:
-            // Up to the first zero character, as the host keeps terminated text.
-            text.Assign(value.toString().toLatin1().constData());
+            text = TextToAnsi(value.toString());
             break;
         default:
             break;
+    }
+}
+
+// The pane for a host type code.
+std::int32_t PaneForCode(std::int32_t code) {
+    if (code >= 0 && code <= 9) {
+        return kAnalogPane;
+    }
+    switch (code) {
+        case 10:
+            return kBooleanPane;
+        case 11:
+            return kStringPane;
+        case 13:
+            return kBitArrayPane;
+        default:
+            return kNoPane;
     }
 }
 
@@ -162,36 +178,21 @@ std::int32_t InitialValuePage::TypeCodeOf(TypeHandle type) {
 }
 
 std::int32_t InitialValuePage::PaneIndexForType(TypeHandle type) {
-    const std::int32_t code = TypeCodeOf(type);
-    if (code >= 0 && code <= 9) {
-        return kAnalogPane;
+    const std::int32_t index = PaneForCode(TypeCodeOf(type));
+    if (index == kNoPane) {
+        zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
+                                  "dialog/plugins/initialvalue/InitialValuePage", 103);
     }
-    switch (code) {
-        case 10:
-            return kBooleanPane;
-        case 11:
-            return kStringPane;
-        case 13:
-            return kBitArrayPane;
-        default:
-            break;
-    }
-    zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
-                              "dialog/plugins/initialvalue/InitialValuePage", 103);
-    return kNoPane;
+    return index;
 }
 
-void InitialValuePage::LoadVariable(Variable& variable) {
-    DllString text;
-    variable.GetProperty(DllString(kValueKey), text);
+_AnalogPane* InitialValuePage::AnalogPane() const {
+    return dynamic_cast<_AnalogPane*>(stack->widget(kAnalogPane));
+}
 
-    const std::int32_t code = TypeCodeOf(variable.GetDataType());
-    const std::int32_t index = PaneIndexForType(variable.GetDataType());
-    if (index == kNoPane) {
-        return;
-    }
+void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const DllString& text) {
     if (index == kAnalogPane) {
-        dynamic_cast<_AnalogPane*>(stack->widget(kAnalogPane))->ConfigureForType(code);
+        AnalogPane()->ConfigureForType(code);
     }
     stack->setCurrentIndex(index);
 
@@ -204,6 +205,18 @@ void InitialValuePage::LoadVariable(Variable& variable) {
     PaneOf(stack->currentWidget())->SetValue(value);
 }
 
+void InitialValuePage::LoadVariable(Variable& variable) {
+    DllString text;
+    variable.GetProperty(DllString(kValueKey), text);
+
+    const std::int32_t code = TypeCodeOf(variable.GetDataType());
+    const std::int32_t index = PaneIndexForType(variable.GetDataType());
+    if (index == kNoPane) {
+        return;
+    }
+    ShowValue(index, code, text);
+}
+
 void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
     const GroupHandle group = dialogContext->GetPropertyGroupCatalog()->FindGroup(kWideGroupName);
     if (!enabled) {
@@ -211,6 +224,11 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
         return;
     }
     variable.AddPropertyGroup(group);
+    // No pane shows a value of this type, so there is none to write: the
+    // stored text stays as it is. Load has reported the type already.
+    if (PaneForCode(TypeCodeOf(variable.GetDataType())) == kNoPane) {
+        return;
+    }
 
     const QVariant value = PaneOf(stack->currentWidget())->GetValue();
     DllString text;
@@ -223,11 +241,23 @@ void InitialValuePage::OnEvent(DialogEvent& event) {
         return;
     }
     Variable& variable = *event.GetVariable().variable;
-    if (!variable.HasPropertyGroup(DllString(kGroupName))) {
+    const bool hasValue = variable.HasPropertyGroup(DllString(kGroupName));
+    const std::int32_t index = PaneIndexForType(variable.GetDataType());
+    if (index == kNoPane) {
         return;
     }
-    const std::int32_t index = PaneIndexForType(variable.GetDataType());
-    if (index == kNoPane || index == stack->currentIndex()) {
+    if (index == stack->currentIndex()) {
+        if (index == kAnalogPane) {
+            // Another number type: the spin box brings the shown value into
+            // the new range and decimals at once, so the next store writes it
+            // in range. Nothing is read or written now.
+            AnalogPane()->ConfigureForType(TypeCodeOf(variable.GetDataType()));
+        }
+        return;
+    }
+    if (!hasValue) {
+        // Nothing stored to re-encode: the new type's editor with its zero value.
+        ShowValue(index, TypeCodeOf(variable.GetDataType()), DllString());
         return;
     }
     // Re-read under the new data type and write back in its text form.

@@ -10,7 +10,13 @@
 
 class QStackedWidget;
 
+namespace qv::zel {
+class DllString;
+}
+
 namespace qv::variable::dialog::plugins {
+
+class _AnalogPane;
 
 class InitialValuePage
     : public zel::RefCountedImplementation<QtPage, zel::RefCountedThreadSafePolicy>,
@@ -37,6 +43,10 @@ class InitialValuePage
     // 0 analog, 1 bit array, 2 Boolean, 3 string; -1 for a type without a pane.
     std::int32_t PaneIndexForType(TypeHandle type);
     std::int32_t TypeCodeOf(TypeHandle type);
+    _AnalogPane* AnalogPane() const;
+    // Makes the pane of the index, set up for the type code, current and shows
+    // the text in it; a text the pane cannot read shows the pane's zero value.
+    void ShowValue(std::int32_t index, std::int32_t code, const zel::DllString& text);
 
     DialogContext* dialogContext = nullptr;
     QStackedWidget* stack = nullptr;

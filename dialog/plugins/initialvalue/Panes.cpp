@@ -7,10 +7,13 @@
 #include <QRadioButton>
 #include <QString>
 #include <QVBoxLayout>
+#include <QValidator>
 
+#include <exception>
 #include <iterator>
 #include <limits>
 
+#include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 
 namespace qv::variable::dialog::plugins {
@@ -52,6 +55,23 @@ constexpr Range kRanges[] = {
     {0.0, 4294967295.0},
     {-2147483648.0, 2147483647.0},
     {0.0, 4294967295.0},
+};
+
+// Refuses a character that the ANSI code page cannot hold, so that what the
+// user sees is what is stored.
+class AnsiValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& /*position*/) const override {
+        // Nothing may leave a validator into the toolkit's event handling; a
+        // text that cannot be checked is refused, which keeps the last good one.
+        try {
+            return HoldsInAnsi(input) ? Acceptable : Invalid;
+        } catch (const std::exception&) {
+            return Invalid;
+        }
+    }
 };
 
 }  // namespace
@@ -134,6 +154,7 @@ _StringPane::_StringPane() {
     // The toolkit's default limit of 32767 characters would cut a longer stored
     // text on load and write it back cut.
     valueEdit->setMaxLength(std::numeric_limits<int>::max());
+    valueEdit->setValidator(new AnsiValidator(valueEdit));
     setLayout(CaptionedEditorLayout(valueEdit));
 }
 

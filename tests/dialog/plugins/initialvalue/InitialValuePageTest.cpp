@@ -2,13 +2,16 @@
 // through the host's own classes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayoutItem>
 #include <QMargins>
 #include <QVariant>
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ using qv::host::HostDialogEvent;
 using qv::test::NewPage;
 using qv::test::PageModuleEnvironment;
 using qv::test::PageTest;
+using qv::test::PaneFor;
+using qv::test::Type;
 using qv::variable::dialog::QtPage;
 
 namespace {
@@ -144,13 +149,6 @@ TEST_F(PageTest, HelpOpensTheTopicInTheHostsHelpFile) {
 
 // ---- loading and storing ----
 
-int PaneFor(std::int32_t code) {
-    if (code >= 0 && code <= 9) {
-        return qv::test::kAnalog;
-    }
-    return code == 10 ? qv::test::kBoolean : code == 11 ? qv::test::kString : qv::test::kBitArray;
-}
-
 struct RoundTrip {
     std::int32_t type;
     const char* text;  // null: the variable has no initial value
@@ -249,7 +247,26 @@ TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
     Load();
     EXPECT_EQ(ShownPane(), qv::test::kAnalog);
     EXPECT_EQ(Shown(), QVariant(7.25));
-    EXPECT_EQ(Store(), "7.250000");
+}
+
+// No pane shows a value of such a type, so a store must not put the shown
+// pane's value in place of the stored text.
+TEST_F(PageTest, StoringAnUnsupportedTypeAddsTheGroupAndKeepsTheStoredText) {
+    for (const char* text : {"5", static_cast<const char*>(nullptr)}) {
+        qv::host::HostVariable other(12);
+        if (text != nullptr) {
+            other.AddGroup("Initial Value");
+            other.SetText("Initial Value:Value", text);
+        }
+        page->LoadVariable(other);
+        other.log.Clear();
+        page->StoreVariable(other, true);
+        EXPECT_EQ(other.log.Count("AddPropertyGroup"), 1);
+        EXPECT_EQ(other.log.Count("SetProperty"), 0);
+        EXPECT_TRUE(other.HasGroup("Initial Value"));
+        EXPECT_EQ(other.Text("Initial Value:Value"),
+                  text != nullptr ? std::optional<std::string>(text) : std::nullopt);
+    }
 }
 
 TEST_F(PageTest, LoadingAgainSetsUpTheAnalogPaneForTheNewType) {
@@ -267,16 +284,56 @@ TEST_F(PageTest, StoringBeforeLoadingWritesTheAnalogPanesValue) {
     EXPECT_EQ(Store(), "0.000000");
 }
 
-TEST_F(PageTest, EightBitCharactersSurviveLoadAndStore) {
+// Every byte is a character of the ANSI code page (1252): shown as that
+// character and stored back as the same byte.
+TEST_F(PageTest, EveryByteIsShownAsItsCodePageCharacterAndStoredUnchanged) {
     std::string text;
-    for (int c = 0x20; c <= 0xFF; ++c) {
+    for (int c = 0x01; c <= 0xFF; ++c) {
         text += static_cast<char>(c);
     }
     Give(11, text);
     Load();
-    ASSERT_EQ(StringEdit()->text().size(), static_cast<int>(text.size()));
-    EXPECT_EQ(StringEdit()->text().at(0xE9 - 0x20), QChar(0xE9));
+    const QString shown = StringEdit()->text();
+    ASSERT_EQ(shown.size(), static_cast<int>(text.size()));
+    const auto at = [&](int byte) { return shown.at(byte - 1).unicode(); };
+    EXPECT_EQ(at(0x41), 0x41);
+    EXPECT_EQ(at(0x80), 0x20AC) << "euro sign";
+    EXPECT_EQ(at(0x8A), 0x0160);
+    EXPECT_EQ(at(0x9F), 0x0178);
+    EXPECT_EQ(at(0x81), 0x0081) << "unassigned in the code page";
+    EXPECT_EQ(at(0xE9), 0x00E9);
     EXPECT_EQ(Store(), text);
+}
+
+// The edit refuses what the code page cannot hold, so that what the user sees
+// is what is stored.
+TEST_F(PageTest, TheStringEditTakesOnlyCharactersOfTheCodePage) {
+    const struct {
+        const char16_t* typed;
+        const char* stored;  // null: refused
+    } cases[] = {
+        {u"a", "xa"},
+        {u"\u20AC", "x\x80"},  // the euro sign
+        {u"\u0160", "x\x8A"},
+        {u"\u00E9", "x\xE9"},
+        {u"\u0101", nullptr},      // has only a best fit, 'a'
+        {u"\u4E2D", nullptr},      // has none
+        {u"\U0001F600", nullptr},  // two UTF-16 units
+        {u"ab\u4E2Dcd", nullptr},  // a paste is refused whole
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        Give(11, "x");
+        Load();
+        Type(StringEdit(), typed);
+        if (c.stored != nullptr) {
+            EXPECT_EQ(StringEdit()->text(), QStringLiteral("x") + typed);
+            EXPECT_EQ(Store(), c.stored);
+        } else {
+            EXPECT_EQ(StringEdit()->text(), QStringLiteral("x")) << typed.toStdString();
+            EXPECT_EQ(Store(), "x");
+        }
+    }
 }
 
 TEST_F(PageTest, AOneMegabyteStringSurvivesLoadAndStore) {
@@ -310,7 +367,7 @@ TEST_F(PageTest, StoringEnabledAddsTheGroupAndWritesOnceEvenWhenNothingChanged) 
         variable.log.Clear();
         page->StoreVariable(variable, true);
         EXPECT_EQ(variable.log.Calls(),
-                  (std::vector<std::string>{"AddPropertyGroup", "SetProperty"}));
+                  (std::vector<std::string>{"AddPropertyGroup", "GetDataType", "SetProperty"}));
         EXPECT_TRUE(variable.HasGroup("Initial Value"));
         EXPECT_EQ(variable.Text("Initial Value:Value"), "False");
     }
@@ -333,30 +390,74 @@ TEST_F(PageTest, EventsOfOtherKindsAreIgnored) {
     }
 }
 
-TEST_F(PageTest, ATypeChangeOfAVariableWithoutInitialValueChangesNothing) {
-    variable.SetTypeCode(10);
-    Load();
-    variable.SetTypeCode(11);
-    variable.log.Clear();
-    HostDialogEvent event(1, variable);
-    context.events.Deliver(event);
-    EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"HasPropertyGroup"});
-    EXPECT_EQ(ShownPane(), qv::test::kBoolean);
-}
-
-TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
-    for (std::int32_t code : {5, 12}) {
-        Give(1, "2.5");
+// Nothing stored to re-encode: the new type's editor shows its zero value,
+// and nothing is read or written.
+TEST_F(PageTest, ATypeChangeOfAVariableWithoutInitialValueShowsTheNewTypesZero) {
+    const struct {
+        std::int32_t from;
+        std::int32_t to;
+        const char* before;  // what the new type's pane held
+        QVariant shown;
+    } cases[] = {
+        {1, 10, "True", QStringLiteral("False")},
+        {10, 11, "text", QString()},
+        {11, 13, "255", QStringLiteral("0x00000000")},
+        {13, 2, "2.5", 0.0},
+    };
+    for (const auto& c : cases) {
+        Give(c.to, c.before);
         Load();
-        variable.SetTypeCode(code);
+        Give(c.from, "1");
+        Load();
+        page->StoreVariable(variable, false);
+        variable.SetTypeCode(c.to);
         variable.log.Clear();
         HostDialogEvent event(1, variable);
         context.events.Deliver(event);
-        EXPECT_EQ(variable.log.Count("GetProperty"), 0) << code;
-        EXPECT_EQ(variable.log.Count("SetProperty"), 0) << code;
-        EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 0) << code;
+        EXPECT_EQ(ShownPane(), PaneFor(c.to)) << c.to;
+        EXPECT_EQ(Shown(), c.shown) << c.to;
+        EXPECT_EQ(variable.log.Count("GetProperty"), 0);
+        EXPECT_EQ(variable.log.Count("SetProperty"), 0);
+        EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 0);
+        EXPECT_FALSE(variable.HasGroup("Initial Value"));
+    }
+    EXPECT_EQ(AnalogBox()->decimals(), 0) << "set up for the new number type";
+}
+
+// Within the analog pane the event neither loads nor stores, but the spin box
+// takes the new type's range and decimals, so the next store is in range. A
+// type without a pane changes nothing.
+TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
+    const struct {
+        std::int32_t from;
+        const char* text;
+        std::int32_t to;
+        double shown;
+        int decimals;
+        const char* stored;
+    } cases[] = {
+        {1, "300.5", 2, 127.0, 0, "127.000000"},
+        {1, "-5", 3, 0.0, 0, "0.000000"},
+        {1, "2.4", 5, 2.0, 0, "2.000000"},
+        {0, "-1e30", 6, -2147483648.0, 0, "-2147483648.000000"},
+        {2, "100", 1, 100.0, 8, "100.000000"},
+        {1, "2.5", 12, 2.5, 8, "2.5"},  // no pane: the text stays as stored
+    };
+    for (const auto& c : cases) {
+        Give(c.from, c.text);
+        Load();
+        variable.SetTypeCode(c.to);
+        variable.log.Clear();
+        HostDialogEvent event(1, variable);
+        context.events.Deliver(event);
+        EXPECT_EQ(variable.log.Count("GetProperty"), 0) << c.to;
+        EXPECT_EQ(variable.log.Count("SetProperty"), 0) << c.to;
+        EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 0) << c.to;
+        EXPECT_EQ(variable.Text("Initial Value:Value"), c.text);
         EXPECT_EQ(ShownPane(), qv::test::kAnalog);
-        EXPECT_EQ(variable.Text("Initial Value:Value"), "2.5");
+        EXPECT_EQ(Shown(), QVariant(c.shown)) << c.text << " to " << c.to;
+        EXPECT_EQ(AnalogBox()->decimals(), c.decimals) << c.to;
+        EXPECT_EQ(Store(), c.stored) << c.text << " to " << c.to;
     }
 }
 

@@ -49,10 +49,12 @@ class PageReleaseAssertTest : public qv::test::PageTest {
         std::in_place, qv::platform::HKEY_LOCAL_MACHINE, u"Software\\Quorvane\\Common\\ZEL Shared"};
 };
 
+// Once per load: storing the variable afterwards raises nothing more.
 TEST_F(PageReleaseAssertTest, ModeOneShowsTheSiteInABoxAndKeepsThePane) {
     settings->SetDword(u"ShowReleaseAsserts", 1);
     emu::ScopedMessageBoxCapture boxes;
     LoadUnsupportedType();
+    EXPECT_EQ(Store(), "99");
     const auto calls = boxes.Calls();
     ASSERT_EQ(calls.size(), 1U);
     const std::string& text = calls[0].text;
@@ -63,7 +65,6 @@ TEST_F(PageReleaseAssertTest, ModeOneShowsTheSiteInABoxAndKeepsThePane) {
         0U);
     EXPECT_EQ(text.substr(text.size() - std::string(kReport).size()), kReport);
     EXPECT_EQ(calls[0].caption, "Unexpected Program Condition!");
-    EXPECT_EQ(Store(), "True");
 }
 
 TEST_F(PageReleaseAssertTest, ModeTwoLogsTheSite) {

@@ -1,18 +1,23 @@
-// The page's use of the task allocator, counted and failed through the
-// emulated platform's hooks: one block a page, freed once, and every refused
-// request reaching the host with nothing left behind.
+// The page against a failing system, through the emulated platform's hooks:
+// one task-allocator block a page, freed once; every refused allocation and
+// failed conversion reaching the host with nothing left behind.
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <QVariant>
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/emulated/Hooks.h"
+#include "qv/zel/osdep/OSException.h"
 #include "support/PageFixture.h"
 
+using qv::host::HostDialogEvent;
 using qv::platform::emulated::AllocationRequests;
 using qv::platform::emulated::GetAllocatorStats;
 using qv::platform::emulated::LiveBlocks;
@@ -20,6 +25,8 @@ using qv::platform::emulated::ScopedAllocationFailure;
 using qv::test::NewPage;
 using qv::test::PageModuleEnvironment;
 using qv::test::PageTest;
+using qv::test::PaneFor;
+using qv::test::Type;
 using qv::variable::dialog::QtPage;
 
 namespace {
@@ -125,8 +132,101 @@ TEST_F(PageTest, AllocationFailuresWhileStoringLeaveThePropertyUnwritten) {
                 EXPECT_NE(variable.Text("Initial Value:Value"), "old");
                 break;
             }
-            EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"AddPropertyGroup"}) << n;
+            EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 1) << n;
+            EXPECT_EQ(variable.log.Count("SetProperty"), 0) << n;
             EXPECT_EQ(variable.Text("Initial Value:Value"), "old") << type << " " << n;
+        }
+    }
+}
+
+// Cancels a pending conversion failure when it goes out of scope.
+struct ScopedConversionFailure {
+    explicit ScopedConversionFailure(std::uint32_t n) {
+        qv::platform::emulated::FailConversion(n, qv::platform::ERROR_INVALID_PARAMETER);
+    }
+    ~ScopedConversionFailure() { qv::platform::emulated::FailConversion(0, 0); }
+    ScopedConversionFailure(const ScopedConversionFailure&) = delete;
+    ScopedConversionFailure& operator=(const ScopedConversionFailure&) = delete;
+};
+
+// The edit asks the system for each change; when it cannot answer, the change
+// is refused and nothing leaves the toolkit's event handling.
+TEST_F(PageTest, AFailedCheckRefusesTheTypedCharacter) {
+    Give(11, "x");
+    Load();
+    for (int failure = 0; failure < 2; ++failure) {
+        const std::int64_t live = LiveBlocks();
+        {
+            std::optional<ScopedAllocationFailure> allocation;
+            std::optional<ScopedConversionFailure> conversion;
+            if (failure == 0) {
+                allocation.emplace(1, true);
+            } else {
+                conversion.emplace(1);
+            }
+            Type(StringEdit(), QStringLiteral("y"));
+        }
+        EXPECT_EQ(StringEdit()->text(), QStringLiteral("x")) << failure;
+        EXPECT_EQ(LiveBlocks(), live) << failure;
+    }
+    Type(StringEdit(), QStringLiteral("y"));
+    EXPECT_EQ(Store(), "xy");
+}
+
+// A failed conversion is the system's error, not an unreadable text: it
+// reaches the host, on loading as on storing.
+TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
+    Give(10, "True");
+    Load();
+    Give(11, "text");
+    {
+        ScopedConversionFailure fail(1);
+        EXPECT_THROW(Load(), qv::zel::osdep::WinError);
+    }
+    EXPECT_NE(StringEdit()->text(), QStringLiteral("text"));
+    Load();
+    variable.log.Clear();
+    {
+        ScopedConversionFailure fail(1);
+        EXPECT_THROW(page->StoreVariable(variable, true), qv::zel::osdep::WinError);
+    }
+    EXPECT_EQ(variable.log.Count("SetProperty"), 0);
+    EXPECT_EQ(variable.Text("Initial Value:Value"), "text");
+}
+
+// Fails each task-allocator request of a type change in turn, on each of its
+// ways (a new pane without a value, the same pane, re-encoding): the error
+// reaches the host and nothing is left behind.
+TEST_F(PageTest, AllocationFailuresInATypeChangeReachTheHost) {
+    const struct {
+        std::int32_t from;
+        const char* text;  // null: no initial value
+        std::int32_t to;
+    } cases[] = {{1, nullptr, 10}, {1, "300.5", 2}, {1, "-5", 11}};
+    for (const auto& c : cases) {
+        for (std::uint64_t n = 1;; ++n) {
+            Give(c.from, c.text != nullptr ? c.text : "");
+            if (c.text == nullptr) {
+                page->StoreVariable(variable, false);
+            }
+            Load();
+            variable.SetTypeCode(c.to);
+            const std::int64_t live = LiveBlocks();
+            bool failed = false;
+            {
+                ScopedAllocationFailure fail(n);
+                HostDialogEvent event(1, variable);
+                try {
+                    context.events.Deliver(event);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << c.to << " " << n;
+            if (!failed) {
+                EXPECT_EQ(ShownPane(), PaneFor(c.to));
+                break;
+            }
         }
     }
 }

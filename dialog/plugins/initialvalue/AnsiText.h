@@ -1,0 +1,23 @@
+// The string pane's text in the system's ANSI code page, converted by the OS
+// layer, so that the page shows and stores each character of that code page
+// as itself.
+#pragma once
+
+#include <QString>
+
+#include "qv/zel/DllString.h"
+
+namespace qv::variable::dialog::plugins {
+
+// The stored characters up to the terminator.
+QString AnsiToText(const zel::DllString& text);
+
+// The text up to its first zero character (the host keeps terminated text); a
+// character the code page cannot hold gets the system's replacement.
+zel::DllString TextToAnsi(const QString& text);
+
+// True when the text is stored as it stands: every character is one of the
+// code page's and there is no zero character.
+bool HoldsInAnsi(const QString& text);
+
+}  // namespace qv::variable::dialog::plugins
