@@ -67,9 +67,10 @@ const char kUsage[] =
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  no display to show the dialog on, the screenshot not written, or another failure\n"
-    "  2  a wrong command line, a value the ANSI code page cannot hold, or a module that\n"
-    "     cannot be loaded or has no GetInterface\n";
+    "  1  no display to show the dialog on, or another failure\n"
+    "  2  a wrong command line, a value the ANSI code page cannot hold, a screenshot\n"
+    "     file that cannot be written, or a module that cannot be loaded or has no\n"
+    "     GetInterface\n";
 
 struct Options {
     std::optional<std::string> module;
@@ -260,9 +261,10 @@ int Run(const Options& options, bool triedDisplay) {
             dialog.show();
             QCoreApplication::processEvents();
             if (!dialog.grab().save(QString::fromLocal8Bit(options.screenshot->c_str()), "PNG")) {
+                // Like a wrong command line: the file named cannot be had.
                 std::cerr << kProgram << ": cannot write the screenshot " << *options.screenshot
                           << '\n';
-                status = kFailure;
+                status = kUsageError;
             }
         }
         if (options.apply || options.remove) {
