@@ -268,7 +268,7 @@ class AbsTimeAgainstReference : public ::testing::Test {
     // bits shifted right by a random count.
     std::int64_t AnyMagnitude() {
         const auto shift = static_cast<int>(Random() % 64);
-        const auto magnitude = static_cast<std::int64_t>(Random() >> (shift + 1));
+        const auto magnitude = static_cast<std::int64_t>((Random() >> 1) >> shift);
         return (Random() & 1) != 0 ? -magnitude : magnitude;
     }
     // A double of random bits half of the time (every exponent, infinities and
