@@ -78,9 +78,9 @@ QString DataTypeName(std::int32_t code) {
     return QString::fromLatin1(names[code]);
 }
 
-HostDialog::HostDialog(variable::dialog::QtPage& page, HostVariable& variable,
-                       HostDialogContext& context, QWidget* parent)
-    : QDialog(parent), page(page), variable(variable), context(context) {
+HostDialog::HostDialog(variable::dialog::QtPage& shownPage, HostVariable& shownVariable,
+                       HostDialogContext& dialogContext, QWidget* parent)
+    : QDialog(parent), page(shownPage), variable(shownVariable), context(dialogContext) {
     setWindowTitle(tr("Variable Properties"));
 
     typeSelector = new QComboBox;

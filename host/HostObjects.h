@@ -184,8 +184,8 @@ class HostEventSource final : public contract::EventSource {
 class HostDialogEvent final : public contract::DialogEvent {
   public:
     // Kind 1: the variable's data type changed.
-    HostDialogEvent(std::int32_t kind, contract::Variable& variable)
-        : kind(kind), handle{&variable} {}
+    HostDialogEvent(std::int32_t eventKind, contract::Variable& variable)
+        : kind(eventKind), handle{&variable} {}
     HostDialogEvent(const HostDialogEvent&) = delete;
     HostDialogEvent& operator=(const HostDialogEvent&) = delete;
     ~HostDialogEvent() = default;

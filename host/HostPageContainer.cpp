@@ -2,8 +2,8 @@
 
 namespace qv::host {
 
-HostPageContainer::HostPageContainer(contract::DialogContext& context, QWidget* parent)
-    : contract::PageContainer(parent), context(context) {}
+HostPageContainer::HostPageContainer(contract::DialogContext& dialogContext, QWidget* parent)
+    : contract::PageContainer(parent), context(dialogContext) {}
 
 HostPageContainer::~HostPageContainer() = default;
 

@@ -38,7 +38,7 @@ class PageModule {
 class PageReference {
   public:
     PageReference() = default;
-    explicit PageReference(variable::dialog::QtPage* page) : page(page) {
+    explicit PageReference(variable::dialog::QtPage* taken) : page(taken) {
         if (page != nullptr) {
             page->AddRef();
         }

@@ -7,26 +7,31 @@
 
 namespace qv::platform {
 
+// The runtime's _O_* open flags, _SH_* sharing modes and _S_I* permissions,
+// with a k in front: Microsoft's headers define those names as macros (its
+// iostreams include share.h), which would rewrite any declaration of them. The
+// Win32 backend checks each value against the runtime's macro.
+
 // Open flags.
-constexpr int _O_RDONLY = 0x0000;
-constexpr int _O_WRONLY = 0x0001;
-constexpr int _O_RDWR = 0x0002;
-constexpr int _O_APPEND = 0x0008;
-constexpr int _O_CREAT = 0x0100;
-constexpr int _O_TRUNC = 0x0200;
-constexpr int _O_EXCL = 0x0400;
-constexpr int _O_TEXT = 0x4000;
-constexpr int _O_BINARY = 0x8000;
+constexpr int kO_RDONLY = 0x0000;
+constexpr int kO_WRONLY = 0x0001;
+constexpr int kO_RDWR = 0x0002;
+constexpr int kO_APPEND = 0x0008;
+constexpr int kO_CREAT = 0x0100;
+constexpr int kO_TRUNC = 0x0200;
+constexpr int kO_EXCL = 0x0400;
+constexpr int kO_TEXT = 0x4000;
+constexpr int kO_BINARY = 0x8000;
 
 // Sharing modes.
-constexpr int _SH_DENYRW = 0x10;
-constexpr int _SH_DENYWR = 0x20;
-constexpr int _SH_DENYRD = 0x30;
-constexpr int _SH_DENYNO = 0x40;
+constexpr int kSH_DENYRW = 0x10;
+constexpr int kSH_DENYWR = 0x20;
+constexpr int kSH_DENYRD = 0x30;
+constexpr int kSH_DENYNO = 0x40;
 
-// Permission of a file that _O_CREAT creates.
-constexpr int _S_IWRITE = 0x0080;
-constexpr int _S_IREAD = 0x0100;
+// Permission of a file that kO_CREAT creates.
+constexpr int kS_IWRITE = 0x0080;
+constexpr int kS_IREAD = 0x0100;
 
 // Stores the new descriptor in *pfh (-1 on failure) and returns 0, or the
 // runtime error number, which is also set.

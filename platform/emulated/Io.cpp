@@ -67,13 +67,13 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
         return EINVAL;
     }
     *pfh = -1;
-    const int access = oflag & (_O_WRONLY | _O_RDWR);
+    const int access = oflag & (kO_WRONLY | kO_RDWR);
     constexpr int kKnown =
-        _O_WRONLY | _O_RDWR | _O_APPEND | _O_CREAT | _O_TRUNC | _O_EXCL | _O_BINARY;
+        kO_WRONLY | kO_RDWR | kO_APPEND | kO_CREAT | kO_TRUNC | kO_EXCL | kO_BINARY;
     // Text mode's line-end translation and the denying sharing modes are not
     // emulated: refuse them rather than pretend.
-    if (filename == nullptr || access == (_O_WRONLY | _O_RDWR) || (oflag & ~kKnown) != 0 ||
-        (oflag & _O_BINARY) == 0 || shflag != _SH_DENYNO) {
+    if (filename == nullptr || access == (kO_WRONLY | kO_RDWR) || (oflag & ~kKnown) != 0 ||
+        (oflag & kO_BINARY) == 0 || shflag != kSH_DENYNO) {
         *_errno() = EINVAL;
         return EINVAL;
     }
@@ -86,21 +86,21 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
         return ENOENT;
     }
     int flags = O_CLOEXEC;
-    flags |= access == _O_RDWR ? O_RDWR : access == _O_WRONLY ? O_WRONLY : O_RDONLY;
-    if (oflag & _O_APPEND) {
+    flags |= access == kO_RDWR ? O_RDWR : access == kO_WRONLY ? O_WRONLY : O_RDONLY;
+    if (oflag & kO_APPEND) {
         flags |= O_APPEND;
     }
-    if (oflag & _O_CREAT) {
+    if (oflag & kO_CREAT) {
         flags |= O_CREAT;
     }
-    if (oflag & _O_TRUNC) {
+    if (oflag & kO_TRUNC) {
         flags |= O_TRUNC;
     }
-    if (oflag & _O_EXCL) {
+    if (oflag & kO_EXCL) {
         flags |= O_EXCL;
     }
-    // A file created without _S_IWRITE gets the read-only attribute.
-    const mode_t mode = (pmode & _S_IWRITE) ? 0666 : 0444;
+    // A file created without kS_IWRITE gets the read-only attribute.
+    const mode_t mode = (pmode & kS_IWRITE) ? 0666 : 0444;
 
     // Windows honours the read-only attribute for every account and opens no
     // directory as a file; the host lets its administrator write anyway and
@@ -111,7 +111,7 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
             *_errno() = EACCES;
             return EACCES;
         }
-        if (access != _O_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        if (access != kO_RDONLY && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             *_errno() = EACCES;
             return EACCES;
         }

@@ -1,26 +1,19 @@
 #include "platform/Io.h"
 
-namespace {
-// The seam's values, taken before the runtime's macros of the same names.
-namespace seam = qv::platform;
-constexpr int kFlags[] = {seam::_O_RDONLY, seam::_O_WRONLY, seam::_O_RDWR,
-                          seam::_O_APPEND, seam::_O_CREAT,  seam::_O_TRUNC,
-                          seam::_O_EXCL,   seam::_O_TEXT,   seam::_O_BINARY};
-constexpr int kSharing[] = {seam::_SH_DENYRW, seam::_SH_DENYWR, seam::_SH_DENYRD, seam::_SH_DENYNO};
-constexpr int kPermissions[] = {seam::_S_IREAD, seam::_S_IWRITE};
-}  // namespace
-
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
 
-static_assert(kFlags[0] == _O_RDONLY && kFlags[1] == _O_WRONLY && kFlags[2] == _O_RDWR);
-static_assert(kFlags[3] == _O_APPEND && kFlags[4] == _O_CREAT && kFlags[5] == _O_TRUNC);
-static_assert(kFlags[6] == _O_EXCL && kFlags[7] == _O_TEXT && kFlags[8] == _O_BINARY);
-static_assert(kSharing[0] == _SH_DENYRW && kSharing[1] == _SH_DENYWR && kSharing[2] == _SH_DENYRD &&
-              kSharing[3] == _SH_DENYNO);
-static_assert(kPermissions[0] == _S_IREAD && kPermissions[1] == _S_IWRITE);
+namespace seam = qv::platform;
+static_assert(seam::kO_RDONLY == _O_RDONLY && seam::kO_WRONLY == _O_WRONLY &&
+              seam::kO_RDWR == _O_RDWR);
+static_assert(seam::kO_APPEND == _O_APPEND && seam::kO_CREAT == _O_CREAT &&
+              seam::kO_TRUNC == _O_TRUNC);
+static_assert(seam::kO_EXCL == _O_EXCL && seam::kO_TEXT == _O_TEXT && seam::kO_BINARY == _O_BINARY);
+static_assert(seam::kSH_DENYRW == _SH_DENYRW && seam::kSH_DENYWR == _SH_DENYWR &&
+              seam::kSH_DENYRD == _SH_DENYRD && seam::kSH_DENYNO == _SH_DENYNO);
+static_assert(seam::kS_IREAD == _S_IREAD && seam::kS_IWRITE == _S_IWRITE);
 
 namespace qv::platform {
 

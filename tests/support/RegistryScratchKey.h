@@ -15,14 +15,14 @@ namespace qv::test {
 
 class RegistryScratchKey {
   public:
-    // Opens hive\path, created afresh (leftovers of an earlier run removed).
+    // Opens root\subkey, created afresh (leftovers of an earlier run removed).
     // A 32-bit program's HKEY_LOCAL_MACHINE\Software is Software\WOW6432Node:
     // name that path for a key of that view.
-    RegistryScratchKey(platform::HKEY hive, std::u16string path)
-        : hive(hive), path(std::move(path)) {
-        platform::RegDeleteTreeW(hive, this->path.c_str());
+    RegistryScratchKey(platform::HKEY root, std::u16string subkey)
+        : hive(root), path(std::move(subkey)) {
+        platform::RegDeleteTreeW(hive, path.c_str());
         const platform::LONG result = platform::RegCreateKeyExW(
-            hive, this->path.c_str(), 0, nullptr, platform::REG_OPTION_NON_VOLATILE,
+            hive, path.c_str(), 0, nullptr, platform::REG_OPTION_NON_VOLATILE,
             platform::KEY_ALL_ACCESS, nullptr, &key, nullptr);
         EXPECT_EQ(result, 0) << "cannot create the test's registry key";
     }

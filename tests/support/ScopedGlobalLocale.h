@@ -2,9 +2,12 @@
 // make the standard stream conversions behave in ways the stock locales never do.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <ios>
 #include <locale>
 #include <stdexcept>
+#include <string>
 
 namespace qv::test {
 
@@ -50,6 +53,34 @@ class RefusingNumGet : public std::num_get<char> {
     iter_type do_get(iter_type, iter_type, std::ios_base&, std::ios_base::iostate&,
                      unsigned int&) const override {
         throw std::runtime_error("number input refused");
+    }
+};
+
+// Number input as some standard libraries have it: the longest run of
+// characters that can make a number, read as by strtod, so that a number that
+// begins with 0x is read as hexadecimal.
+class HexadecimalNumGet : public std::num_get<char> {
+  protected:
+    using std::num_get<char>::do_get;
+    iter_type do_get(iter_type in, iter_type end, std::ios_base&, std::ios_base::iostate& state,
+                     double& value) const override {
+        std::string text;
+        for (; in != end && *in != '\0' &&
+               std::strchr("0123456789abcdefxABCDEFX+-.pP", *in) != nullptr;
+             ++in) {
+            text.push_back(*in);
+        }
+        char* stop = nullptr;
+        const double read = std::strtod(text.c_str(), &stop);
+        if (stop == text.c_str()) {
+            state |= std::ios_base::failbit;
+        } else {
+            value = read;
+        }
+        if (in == end) {
+            state |= std::ios_base::eofbit;
+        }
+        return in;
     }
 };
 

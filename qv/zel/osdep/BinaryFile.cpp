@@ -19,22 +19,22 @@ int BinaryFile::TryOpen(const DllWString& path, std::uint32_t flags) {
         *platform::_errno() = EINVAL;
         return -1;
     }
-    int oflag = platform::_O_BINARY;
+    int oflag = platform::kO_BINARY;
     if (flags & WriteOnly) {
-        oflag |= platform::_O_WRONLY;
+        oflag |= platform::kO_WRONLY;
     }
     if (flags & ReadWrite) {
-        oflag |= platform::_O_RDWR;
+        oflag |= platform::kO_RDWR;
     }
     if (flags & Truncate) {
-        oflag |= platform::_O_TRUNC;
+        oflag |= platform::kO_TRUNC;
     }
     if (flags & Create) {
-        oflag |= platform::_O_CREAT;
+        oflag |= platform::kO_CREAT;
     }
     int fd = -1;
-    if (platform::_wsopen_s(&fd, path.Text(), oflag, platform::_SH_DENYNO,
-                            platform::_S_IREAD | platform::_S_IWRITE) != 0) {
+    if (platform::_wsopen_s(&fd, path.Text(), oflag, platform::kSH_DENYNO,
+                            platform::kS_IREAD | platform::kS_IWRITE) != 0) {
         return -1;
     }
     descriptor = fd;

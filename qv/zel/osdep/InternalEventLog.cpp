@@ -122,9 +122,9 @@ bool HoldsLog(BinaryFile& file, std::uint32_t capacity, std::uint32_t newest) {
 
 }  // namespace
 
-InternalEventLog::InternalEventLog(const DllWString& path, std::uint32_t rowCapacity,
-                                   std::uint32_t minimumPriority)
-    : rowCapacity(std::min(rowCapacity, fmt::kMaxRowCapacity)), minimumPriority(minimumPriority) {
+InternalEventLog::InternalEventLog(const DllWString& path, std::uint32_t requestedRows,
+                                   std::uint32_t lowestPriority)
+    : rowCapacity(std::min(requestedRows, fmt::kMaxRowCapacity)), minimumPriority(lowestPriority) {
     try {
         file.Open(path, BinaryFile::ReadWrite);
     } catch (const OSException&) {
@@ -137,7 +137,7 @@ InternalEventLog::InternalEventLog(const DllWString& path, std::uint32_t rowCapa
     std::uint32_t storedCapacity = 0;
     if (!ReadCounters(storedCapacity)) {
         BuildFresh(path);
-    } else if (storedCapacity != this->rowCapacity) {
+    } else if (storedCapacity != rowCapacity) {
         Resize(path);
     }
 }

@@ -12,12 +12,12 @@ namespace qv::zel::osdep {
 
 class InternalEventLog {
   public:
-    // Opens or creates the file and makes it hold rowCapacity rows (at most
+    // Opens or creates the file and makes it hold requestedRows rows (at most
     // 99999): an existing file of that capacity is continued, one of another
     // capacity keeps its newest rows, and one that cannot be read as a log is
     // rebuilt. A file that cannot be opened leaves the log closed.
-    InternalEventLog(const DllWString& path, std::uint32_t rowCapacity,
-                     std::uint32_t minimumPriority);
+    InternalEventLog(const DllWString& path, std::uint32_t requestedRows,
+                     std::uint32_t lowestPriority);
     ~InternalEventLog();
     InternalEventLog(const InternalEventLog&) = delete;
     InternalEventLog& operator=(const InternalEventLog&) = delete;

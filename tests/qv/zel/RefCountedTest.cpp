@@ -21,7 +21,7 @@ class Widget : public RefCountedInterface<Widget> {
 
 class WidgetImpl : public RefCountedImplementation<Widget, RefCountedThreadSafePolicy> {
   public:
-    explicit WidgetImpl(int* destroyed) : destroyed(destroyed) {}
+    explicit WidgetImpl(int* destroyedCount) : destroyed(destroyedCount) {}
     ~WidgetImpl() override { ++*destroyed; }
     int Answer() override { return 42; }
 

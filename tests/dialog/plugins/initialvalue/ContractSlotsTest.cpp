@@ -1,6 +1,7 @@
 // The host calls the page, and the page calls the host, by slot position.
-// Slots are read from member-function pointers (Itanium ABI); the maker's
-// compiler gives a virtual destructor one slot where the Itanium ABI gives two.
+// Slots are read from member-function pointers on the ABI of the build; the
+// maker's compiler gives a virtual destructor one slot where the Itanium ABI
+// gives two.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -15,7 +16,7 @@
 #include "support/VirtualSlot.h"
 
 namespace dialog = qv::variable::dialog;
-using qv::test::kExtraDestructorSlots;
+using qv::test::kDestructorSlots;
 using qv::test::SlotOf;
 
 namespace {
@@ -37,7 +38,7 @@ TEST(ContractSlotsTest, PageOperationsFollowReferenceCounting) {
 
 TEST(ContractSlotsTest, TheListenersDestructorComesFirst) {
     static_assert(std::has_virtual_destructor_v<dialog::EventListener>);
-    EXPECT_EQ(SlotOf(&dialog::EventListener::OnEvent), 1 + kExtraDestructorSlots);
+    EXPECT_EQ(SlotOf(&dialog::EventListener::OnEvent), kDestructorSlots);
 }
 
 TEST(ContractSlotsTest, HostObjectOperations) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "qv/zel/DllString.h"
@@ -46,8 +47,30 @@ TEST(StringToFloatTest, ReadsTheLeadingNumberInTheClassicLocale) {
         EXPECT_EQ(StringToFloat(DllString(c.text), "C"), c.value) << c.text;
     }
     EXPECT_TRUE(std::signbit(StringToFloat(DllString("-0"), "C")));
-    // Hexadecimal is not read: the number ends at the x.
-    EXPECT_EQ(StringToFloat(DllString("0x1A"), "C"), 0.0);
+}
+
+TEST(StringToFloatTest, ANumberBeginningWith0xEndsAtTheXOnEveryLibrary) {
+    // Input that reads 0x as hexadecimal, as some standard libraries do.
+    const ScopedGlobalLocale hexadecimal(ClassicWith<qv::test::HexadecimalNumGet>());
+    std::istringstream direct("0x1A");
+    double read = 0.0;
+    direct >> read;
+    ASSERT_EQ(read, 26.0) << "the stand-in reads hexadecimal";
+
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0x1A", 0.0}, {"0X1A", 0.0},  {"  0x1A", 0.0}, {"-0x1A", -0.0}, {"+0x5", 0.0},
+        {"0x", 0.0},   {"10x1", 10.0}, {"0.5x1", 0.5},  {"00x1", 0.0},   {"1e3", 1000.0},
+    };
+    for (const auto& c : cases) {
+        const double value = StringToFloat(DllString(c.text), nullptr);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+        EXPECT_EQ(StringToFloat(DllString(c.text), "C"), c.value) << c.text;
+    }
+    EXPECT_THROWS_AT(UnableToConvert, StringToFloat(DllString("x1A"), nullptr), kReadSite, 63);
 }
 
 TEST(StringToFloatTest, TextWithoutANumberFailsAtLine63) {

@@ -1,0 +1,3 @@
+int Count(unsigned x) {
+    return __builtin_popcount(x);
+}

@@ -1,0 +1,3 @@
+int Portable(int a) {
+    return a + 1;
+}
