@@ -71,7 +71,8 @@ void AppendInternalEvent(const char* message, const char* executable, const char
                 return;
             }
         }
-        if (g_internalEventLog->IsOpen()) {
+        // A log closed for now opens its file again.
+        if (g_internalEventLog->IsOpen() || g_internalEventLog->OpensAgain()) {
             g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
                                          static_cast<std::uint32_t>(line), message);
         }

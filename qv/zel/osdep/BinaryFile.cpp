@@ -3,7 +3,10 @@
 #include <cerrno>
 
 #include "platform/CRuntime.h"
+#include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Io.h"
+#include "platform/Thread.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
 #include "qv/zel/osdep/OSException.h"
@@ -45,6 +48,122 @@ void BinaryFile::Open(const DllWString& path, std::uint32_t flags) {
     if (TryOpen(path, flags) != 0) {
         throw exception::WithLocation(PosixError(), "qv/zel/osdep/BinaryFile", 250);
     }
+}
+
+namespace {
+
+int RuntimeErrorOf(platform::DWORD error) {
+    switch (error) {
+        case platform::ERROR_FILE_NOT_FOUND:
+        case platform::ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case platform::ERROR_FILE_EXISTS:
+        case platform::ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case platform::ERROR_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EACCES;
+    }
+}
+
+// Where the lock lies: 2^62, beyond the end of any file.
+constexpr platform::DWORD kLockOffsetHigh = 0x40000000;
+
+}  // namespace
+
+int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing existing) {
+    if (IsOpen()) {
+        *platform::_errno() = EINVAL;
+        return -1;
+    }
+    const platform::DWORD disposition = existing == Existing::Fail   ? platform::CREATE_NEW
+                                        : missing == Missing::Create ? platform::OPEN_ALWAYS
+                                                                     : platform::OPEN_EXISTING;
+    // The link itself, if the path ends in one, so that it can be refused.
+    const platform::HANDLE handle = platform::CreateFileW(
+        path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, disposition,
+        platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == platform::INVALID_HANDLE_VALUE) {
+        *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
+        return -1;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    constexpr platform::DWORD kNotAFile =
+        platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
+    if (platform::GetFileType(handle) != platform::FILE_TYPE_DISK ||
+        !platform::GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & kNotAFile) != 0 || info.nNumberOfLinks != 1) {
+        platform::CloseHandle(handle);
+        *platform::_errno() = EACCES;
+        return -1;
+    }
+    const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                             platform::_O_RDWR | platform::_O_BINARY);
+    if (fd == -1) {
+        platform::CloseHandle(handle);
+        return -1;
+    }
+    descriptor = fd;
+    return 0;
+}
+
+void BinaryFile::Swap(BinaryFile& other) noexcept {
+    const std::int32_t mine = descriptor;
+    descriptor = other.descriptor;
+    other.descriptor = mine;
+}
+
+bool BinaryFile::Lock(std::uint32_t patienceMs) {
+    if (!IsOpen()) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    // Asks again with growing pauses; the pauses add up to the patience.
+    platform::DWORD pause = 1;
+    for (std::uint32_t waited = 0;;) {
+        if (platform::LockFileEx(
+                handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0,
+                1, 0, &at)) {
+            return true;
+        }
+        if (platform::GetLastError() != platform::ERROR_LOCK_VIOLATION || waited >= patienceMs) {
+            return false;
+        }
+        platform::Sleep(pause);
+        waited += pause;
+        pause = pause < 16 ? pause * 2 : pause;
+    }
+}
+
+void BinaryFile::Unlock() {
+    if (!IsOpen()) {
+        return;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    platform::UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+std::int64_t BinaryFile::Links() {
+    if (!IsOpen()) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    if (!platform::GetFileInformationByHandle(handle, &info)) {
+        return -1;
+    }
+    return info.nNumberOfLinks;
+}
+
+bool BinaryFile::SetLength(std::int64_t length) {
+    return IsOpen() && platform::_chsize_s(descriptor, length) == 0;
 }
 
 void BinaryFile::Close() noexcept {

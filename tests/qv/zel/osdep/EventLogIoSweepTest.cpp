@@ -35,22 +35,24 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"open", DescriptorCall::Open, kIoError},
-    {"read", DescriptorCall::Read, kIoError},
-    {"write", DescriptorCall::Write, kDiskFull},
-    {"seek", DescriptorCall::Seek, kIoError},
+    {"open", DescriptorCall::Open, kIoError},    {"read", DescriptorCall::Read, kIoError},
+    {"write", DescriptorCall::Write, kDiskFull}, {"seek", DescriptorCall::Seek, kIoError},
+    {"lock", DescriptorCall::Lock, kIoError},    {"replace", DescriptorCall::Replace, kIoError},
 };
 
 class EventLogIoSweepTest : public ::testing::Test {
   protected:
     std::u16string Path() const { return folder / u"sweep.html"; }
 
-    // Logs one event and checks its result against the calls it made:
-    // false exactly when one of them was the failing call, or after it while
-    // failures stick, or when the log is closed.
+    // Logs one event and checks its result against the calls it made: true
+    // when none of them failed and the log is open or opens again, false
+    // when it is closed for good; an event reported written is the file's
+    // newest row. (An event whose failed call was one the log could do
+    // without, such as the replacement of a file it then keeps, may still be
+    // written.)
     void Log(InternalEventLog& log, const Kind& kind) {
         const std::uint64_t before = emu::DescriptorCalls(kind.call) - start;
-        const bool open = log.IsOpen();
+        const bool usable = log.IsOpen() || log.OpensAgain();
         qv::zel::osdep::AbsTime time{};
         time.seconds = 3697977909 + events;
         const std::string text = "event " + std::to_string(++events);
@@ -58,8 +60,17 @@ class EventLogIoSweepTest : public ::testing::Test {
         const std::uint64_t after = emu::DescriptorCalls(kind.call) - start;
         const bool hit = failing > before && failing <= after;
         const bool stuck = sticky && failing != 0 && failing <= after && after > before;
-        EXPECT_EQ(written, open && !hit && !stuck)
-            << text << ", calls " << before + 1 << " to " << after << (open ? "" : ", log closed");
+        const std::string calls = text + ", calls " + std::to_string(before + 1) + " to " +
+                                  std::to_string(after) + (usable ? "" : ", log closed");
+        if (!usable) {
+            EXPECT_FALSE(written) << calls;
+        } else if (!hit && !stuck) {
+            EXPECT_TRUE(written) << calls;
+        }
+        if (written) {
+            const qv::test::eventlog::LogFile file = qv::test::eventlog::ReadLog(Path());
+            EXPECT_EQ(file.Description(file.Newest()), text) << calls;
+        }
     }
 
     // Creates a log of 3 rows, wraps it, grows it to 5 rows, shrinks it to 2.
