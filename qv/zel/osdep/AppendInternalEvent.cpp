@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/File.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/AbsTime.h"
@@ -36,14 +37,34 @@ class BuildingLog {
     BuildingLog& operator=(const BuildingLog&) = delete;
 };
 
+// Whether a folder below the common application-data directory is a link
+// (a reparse point): every user can write there, so a link could lead the
+// log to any file.
+bool IsLink(const DllWString& folder) {
+    const platform::DWORD attributes = platform::GetFileAttributesW(folder.Text());
+    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
+           (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // <common application data>\ZEL\Error Logs\<executable's name up to its first
-// full stop>.html; the directories are created on the way.
+// full stop>.html; the directories are created on the way. Empty when a
+// folder on the way is a link, before anything is created through it and
+// after.
 DllWString LogFilePath(const char* executable) {
-    const DllWString directory = JoinPath(GetCommonAppDataDirectory(), u"ZEL\\Error Logs\\");
+    const DllWString zel = JoinPath(GetCommonAppDataDirectory(), u"ZEL");
+    const DllWString directory = JoinPath(zel, u"Error Logs\\");
+    const DllWString logs = JoinPath(zel, u"Error Logs");
+    const auto linked = [&] { return IsLink(zel) || IsLink(logs); };
+    if (linked()) {
+        return DllWString();
+    }
     try {
         CreateDirectories(directory.Text());
     } catch (const exception::ObjectAlreadyExists&) {
         // Another thread or process came first.
+    }
+    if (linked()) {
+        return DllWString();
     }
     const DllWString name = GetFileName(DllWString(executable));
     const std::uint32_t stop = name.Find(u'.');

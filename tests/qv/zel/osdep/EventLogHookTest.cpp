@@ -2,6 +2,7 @@
 // file's lock or its replacement fails, when the disk is full, and when memory
 // runs out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
@@ -217,6 +218,22 @@ TEST_F(EventLogHookTest, ANewFileThatCannotBeWrittenBesideTheOldIsWrittenInPlace
         EXPECT_EQ(ReadBytes(Path()), File(1, 1, 3, {EventRow(kNewestPrefix, "first")}));
         EXPECT_FALSE(Exists(Path() + u".new"));
     }
+}
+
+// A pipe at the log's path would hold a writer for ever, a device takes any
+// bytes: neither is a log, and opening one never waits.
+TEST_F(EventLogHookTest, APipeOrADeviceAtThePathIsNoLogAndNothingWaits) {
+    const std::filesystem::path host = qv::test::HostPathOf(Path());
+    ASSERT_EQ(::mkfifo(host.c_str(), 0666), 0);
+    {
+        InternalEventLog log = Open(3);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_FALSE(Log(log, "into the pipe"));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(host));
+    InternalEventLog device(DllWString(u"Z:\\dev\\null"), 3, 0);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_FALSE(Log(device, "into the device"));
 }
 
 TEST_F(EventLogHookTest, RunningOutOfMemoryFailsTheEventAndLeaksNothing) {

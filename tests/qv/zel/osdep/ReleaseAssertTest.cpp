@@ -116,6 +116,34 @@ TEST_F(ReleaseAssertTest, ALogWhoseFileCannotBeOpenedDropsEveryEvent) {
     EXPECT_FALSE(Exists(path));
 }
 
+// Every user can write below the common application-data folder: a link
+// there on the way to the log is never followed, so nothing is created or
+// written where it leads; once it is gone, the next event is logged.
+TEST_F(ReleaseAssertTest, ALinkedFolderOnTheWayToTheLogIsNeverFollowed) {
+    namespace fs = std::filesystem;
+    for (const std::u16string& linked : {folder / u"ZEL", LogDirectory()}) {
+        SCOPED_TRACE(std::string(linked.begin(), linked.end()));
+        qv::test::ScratchFolder elsewhere;
+        fs::remove_all(qv::test::HostPathOf(folder / u"ZEL"));
+        fs::create_directories(qv::test::HostPathOf(linked).parent_path());
+        try {
+            fs::create_directory_symlink(qv::test::HostPathOf(elsewhere.Path()),
+                                         qv::test::HostPathOf(linked));
+        } catch (const fs::filesystem_error& e) {
+            if (UnderWine()) {
+                GTEST_SKIP() << "no folder links here: " << e.what();
+            }
+            FAIL() << e.what();
+        }
+        AppendInternalEvent("not there", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
+        EXPECT_TRUE(fs::is_empty(qv::test::HostPathOf(elsewhere.Path())));
+        fs::remove(qv::test::HostPathOf(linked));
+        AppendInternalEvent("logged", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
+        EXPECT_EQ(ReadLog(LogDirectory() + u"\\linked.html").Description(1), "logged");
+        ResetModuleLog();
+    }
+}
+
 // Events of all threads go in one at a time: every one lands in a row of its
 // own and the counters add up.
 TEST_F(ReleaseAssertTest, EightThreadsAppendingAtOnceLoseNothing) {
