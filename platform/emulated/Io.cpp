@@ -224,8 +224,10 @@ int _close(int fd) {
     return 0;
 }
 
+// The runtime knows its descriptors without asking the system; a closed one
+// shows when its handle is used.
 std::intptr_t _get_osfhandle(int fd) {
-    if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+    if (fd < 0) {
         *_errno() = EBADF;
         return -1;
     }

@@ -81,10 +81,11 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
                                         : missing == Missing::Create ? platform::OPEN_ALWAYS
                                                                      : platform::OPEN_EXISTING;
     // The link itself, if the path ends in one, so that it can be refused.
+    // Shared for reading and writing, not for deleting: while it is open, no
+    // one removes the file or puts another in its place.
     const platform::HANDLE handle = platform::CreateFileW(
         path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
-        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, disposition,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
         platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == platform::INVALID_HANDLE_VALUE) {
         *platform::_errno() = RuntimeErrorOf(platform::GetLastError());

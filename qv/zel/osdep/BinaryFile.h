@@ -35,9 +35,10 @@ class BinaryFile {
     int TryOpen(const DllWString& path, std::uint32_t flags);
     // TryOpen, throwing PosixError on failure.
     void Open(const DllWString& path, std::uint32_t flags);
-    // Opens for reading and writing, shared with every other opener, a
-    // regular file with exactly one name, never what a link at the path
-    // leads to. A folder, a pipe, a device, a link or a file with another
+    // Opens for reading and writing a regular file with exactly one name,
+    // never what a link at the path leads to, shared with other openers for
+    // reading and writing but not for deleting it or putting another file in
+    // its place. A folder, a pipe, a device, a link or a file with another
     // name too is refused with EACCES before a byte of it moves, and opening
     // never waits for a peer. 0, or -1 with the runtime's error number set
     // (ENOENT, EEXIST, EACCES...).

@@ -232,7 +232,7 @@ void InternalEventLog::OpenFile() {
         if (file.TryOpenPlain(path, BinaryFile::Missing::Create) != 0) {
             return;  // no file of its own to write: closed for good
         }
-        if (!LockFollowingFile()) {
+        if (!LockOpenedFile()) {
             break;
         }
         switch (Settle(mayReplace)) {
@@ -254,29 +254,18 @@ void InternalEventLog::OpenFile() {
     retryOpen = true;
 }
 
-// Locks the open file, and makes sure it is still the one at the path: a
-// file another process has replaced has no name left, and the one that took
-// its place is opened instead. A file that has gained another name is
-// written no more.
-bool InternalEventLog::LockFollowingFile() {
-    for (int round = 0; round < 4; ++round) {
-        if (!file.Lock(kLockPatienceMs)) {
-            return false;
-        }
-        const std::int64_t links = file.Links();
-        if (links == 1) {
-            return true;
-        }
-        file.Unlock();
-        if (links != 0) {
-            return false;
-        }
-        file.Close();
-        if (file.TryOpenPlain(path, BinaryFile::Missing::Create) != 0) {
-            return false;
-        }
+// Locks the file just opened, and makes sure it still has its one name: one
+// removed since, or given another name too, is not written (the next event
+// opens what then stands at the path).
+bool InternalEventLog::LockOpenedFile() {
+    if (!file.Lock(kLockPatienceMs)) {
+        return false;
     }
-    return false;
+    if (file.Links() != 1) {
+        file.Unlock();
+        return false;
+    }
+    return true;
 }
 
 // Under the lock: makes the file a log that can be continued. A file whose
@@ -585,10 +574,9 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
 bool InternalEventLog::AppendRow(const DllString& time, const DllString& priority,
                                  const char* module, const DllString& line,
                                  const char* description) {
-    if (!LockFollowingFile()) {
-        if (!file.IsOpen()) {
-            retryOpen = true;
-        }
+    // No other process can replace or remove the file while this log holds
+    // it open, so the lock alone makes it this log's for the step.
+    if (!file.Lock(kLockPatienceMs)) {
         return false;
     }
     const LockHeld held(file);

@@ -47,7 +47,7 @@ class InternalEventLog {
     enum class Settled { Yes, Replaced, NotReplaced, Failed };
 
     void OpenFile();
-    bool LockFollowingFile();
+    bool LockOpenedFile();
     Settled Settle(bool mayReplace);
     bool LooksIntact(std::uint32_t capacity, const char* head);
     bool Mend(std::uint32_t capacity, const char* head);
