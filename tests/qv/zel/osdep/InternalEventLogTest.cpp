@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -427,13 +428,13 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(elsewhere, "33 bytes that are not the log...");
-        std::error_code made;
         fs::remove_all(host);
         try {
             c.make(host, target);
         } catch (const fs::filesystem_error& e) {
             if (UnderWine()) {
-                continue;  // a kind of link Wine cannot make
+                std::printf("[   NOTE   ] %s: Wine cannot make one (%s)\n", c.what, e.what());
+                continue;
             }
             FAIL() << e.what();
         }
