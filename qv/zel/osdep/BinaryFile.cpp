@@ -80,24 +80,36 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     const platform::DWORD disposition = existing == Existing::Fail   ? platform::CREATE_NEW
                                         : missing == Missing::Create ? platform::OPEN_ALWAYS
                                                                      : platform::OPEN_EXISTING;
-    // The link itself, if the path ends in one, so that it can be refused.
-    // Shared for reading and writing, not for deleting: while it is open, no
-    // one removes the file or puts another in its place.
-    const platform::HANDLE handle = platform::CreateFileW(
-        path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
-        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
-        platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == platform::INVALID_HANDLE_VALUE) {
-        *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
-        return -1;
+    // A file that lost its name while it was being opened (another file took
+    // its place) is opened again, to find the one now at the path.
+    platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 4 && handle == platform::INVALID_HANDLE_VALUE; ++attempt) {
+        // The link itself, if the path ends in one, so that it can be refused.
+        // Shared for reading and writing, not for deleting: while it is open,
+        // no one removes the file or puts another in its place.
+        handle = platform::CreateFileW(
+            path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
+            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
+            platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == platform::INVALID_HANDLE_VALUE) {
+            *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
+            return -1;
+        }
+        platform::BY_HANDLE_FILE_INFORMATION info{};
+        constexpr platform::DWORD kNotAFile =
+            platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
+        const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
+                           platform::GetFileInformationByHandle(handle, &info) &&
+                           (info.dwFileAttributes & kNotAFile) == 0;
+        if (!plain || info.nNumberOfLinks != 1) {
+            platform::CloseHandle(handle);
+            handle = platform::INVALID_HANDLE_VALUE;
+            if (!plain || info.nNumberOfLinks != 0) {
+                break;
+            }
+        }
     }
-    platform::BY_HANDLE_FILE_INFORMATION info{};
-    constexpr platform::DWORD kNotAFile =
-        platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
-    if (platform::GetFileType(handle) != platform::FILE_TYPE_DISK ||
-        !platform::GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & kNotAFile) != 0 || info.nNumberOfLinks != 1) {
-        platform::CloseHandle(handle);
+    if (handle == platform::INVALID_HANDLE_VALUE) {
         *platform::_errno() = EACCES;
         return -1;
     }

@@ -432,8 +432,9 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
             }
         }
         // A written row after the newest one is an older event: the ring has
-        // gone round.
-        inUse = newest;
+        // gone round. So it has when the markers say so: rows after the newest
+        // may have been blanked since.
+        inUse = found.inUse == capacity ? capacity : newest;
         for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
             if (written(r)) {
                 inUse = capacity;

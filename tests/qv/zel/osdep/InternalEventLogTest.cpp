@@ -273,6 +273,8 @@ TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
         // A blank row among the rows in use is a row of the ring all the same.
         {"a blank row in use", File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")}),
          File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")})},
+        {"a full ring with a blank row", File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}),
+         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
