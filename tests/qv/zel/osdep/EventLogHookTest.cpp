@@ -236,6 +236,27 @@ TEST_F(EventLogHookTest, APipeOrADeviceAtThePathIsNoLogAndNothingWaits) {
     EXPECT_FALSE(Log(device, "into the device"));
 }
 
+// Opening an intact log of the largest capacity reads its fixed parts, its
+// markers and the two rows it is about to use, not its 68 MB; damage in
+// those rows shows, and is mended.
+TEST_F(EventLogHookTest, OpeningALargeLogReadsWhatItUses) {
+    constexpr std::uint32_t kLargest = 99999;
+    Fill(kLargest, 2);
+    const std::uint64_t reads = emu::DescriptorCalls(DescriptorCall::Read);
+    { InternalEventLog log = Open(kLargest); }
+    EXPECT_LE(emu::DescriptorCalls(DescriptorCall::Read) - reads, 4U);
+
+    std::string bytes = ReadBytes(Path());
+    bytes.replace(618 + 685 + 41, 1, "+");  // the newest row's prefix
+    WriteBytes(Path(), bytes);
+    InternalEventLog log = Open(kLargest);
+    ASSERT_TRUE(Log(log, "event 3"));
+    const LogFile file = ReadLog(Path());
+    EXPECT_EQ(file.RowBytes(2), EventRow(kOrdinaryPrefix, "event 2"));
+    EXPECT_TRUE(file.IsNewest(3));
+    EXPECT_EQ(file.InUse(), 3U);
+}
+
 TEST_F(EventLogHookTest, RunningOutOfMemoryFailsTheEventAndLeaksNothing) {
     InternalEventLog log = Open(3);
     const std::string before = ReadBytes(Path());

@@ -358,6 +358,28 @@ TEST_F(InternalEventLogTest, TheTimeCellShowsLocalTimeWithMilliseconds) {
               Row(kNewestPrefix, "3/7/2021 4:05:09.123 PM", "1000", kModule, "7", "timed"));
 }
 
+// An append works from the file's own counters: markers damaged or a file
+// rewritten while the log holds it are mended or followed, keeping its rows.
+TEST_F(InternalEventLogTest, AnAppendMendsOrFollowsAFileChangedUnderIt) {
+    const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    ASSERT_TRUE(Log(log, "event 2"));
+    std::string damaged = ReadBytes(Path());
+    damaged.replace(0, 54, std::string(54, '#'));
+    WriteBytes(Path(), damaged);
+    ASSERT_TRUE(Log(log, "event 3"));
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {e1, EventRow(kOrdinaryPrefix, "event 2"), EventRow(kNewestPrefix, "event 3")}));
+    // Another capacity, written in place by some other program.
+    WriteBytes(Path(), File(1, 1, 5, {EventRow(kNewestPrefix, "other")}));
+    ASSERT_TRUE(Log(log, "event 4"));
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "other"), EventRow(kNewestPrefix, "event 4")}));
+}
+
 // Appends and openings wait a short while for the file's lock, then give up
 // rather than hang: the event is dropped, the file left as it is, and the
 // log goes on once the lock is free.
