@@ -113,6 +113,7 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
     int kills = 0;
+    int resizing = 0;  // kills that found a resized file being written
     std::size_t acknowledged = 0;
     for (; rounds < kRounds && std::chrono::steady_clock::now() - start < kTimeLimit; ++rounds) {
         SCOPED_TRACE(::testing::Message() << "round " << rounds + 1);
@@ -129,12 +130,17 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
                 ::kill(victim.pid, SIGKILL);
                 victim.killed = true;
                 ++kills;
+                // A new file beside the log: a resized one was being written (by
+                // the victim, or by an earlier process killed at it).
+                ::waitpid(victim.pid, nullptr, 0);
+                victim.ended = true;
+                resizing += eventlog::Exists(windowsPath + u".new") ? 1 : 0;
             }
         }
         for (Writer& w : writers) {
             if (w.pid > 0) {
                 int status = 0;
-                while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+                while (!w.ended && ::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
                 }
                 w.Collect();
             }
@@ -172,9 +178,12 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
     EXPECT_GT(kills, 0);
     RecordProperty("rounds", rounds);
     RecordProperty("kills", kills);
+    RecordProperty("killsWhileResizing", resizing);
     RecordProperty("acknowledged", static_cast<int>(acknowledged));
-    std::printf("%d rounds, %d processes killed, %zu acknowledged rows found\n", rounds, kills,
-                acknowledged);
+    std::printf(
+        "%d rounds, %d processes killed (%d while a resized file was being written), %zu "
+        "acknowledged rows found\n",
+        rounds, kills, resizing, acknowledged);
 }
 
 }  // namespace
