@@ -108,4 +108,13 @@ BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DW
 
 BOOL DeleteFileW(const WCHAR* lpFileName);
 
+// The path of the file the handle has open, as the system resolved it
+// (links followed), "\\?\" and a drive-letter path with dwFlags 0. Returns
+// its length without the terminator; when cchFilePath is too small, the size
+// needed with the terminator; 0 on failure.
+constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
+constexpr DWORD VOLUME_NAME_DOS = 0x0;
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags);
+
 }  // namespace qv::platform

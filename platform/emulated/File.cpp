@@ -396,6 +396,45 @@ BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DW
     return TRUE;
 }
 
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return 0;
+    }
+    if (dwFlags != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // only the drive-letter form is emulated
+        return 0;
+    }
+    char resolved[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), resolved, sizeof resolved - 1);
+    if (size <= 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const std::string host(resolved, static_cast<std::size_t>(size));
+    // Below drive C:'s folder a path is on C:, anywhere else on Z:.
+    const std::string& root = emulated::DriveCRoot();
+    std::u16string windows;
+    if (host.compare(0, root.size(), root) == 0 &&
+        (host.size() == root.size() || host[root.size()] == '/')) {
+        windows = u"C:" + emulated::ToDriveZPath(host.substr(root.size())).substr(2);
+    } else {
+        windows = emulated::ToDriveZPath(host);
+    }
+    windows = u"\\\\?\\" + windows;
+    const auto length = static_cast<DWORD>(windows.size());
+    if (lpszFilePath == nullptr || cchFilePath <= length) {
+        return length + 1;
+    }
+    for (DWORD i = 0; i < length; ++i) {
+        lpszFilePath[i] = windows[i];
+    }
+    lpszFilePath[length] = u'\0';
+    return length;
+}
+
 BOOL DeleteFileW(const WCHAR* lpFileName) {
     std::string host;
     if (!MapPath(lpFileName, host)) {

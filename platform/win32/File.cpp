@@ -68,4 +68,10 @@ BOOL DeleteFileW(const WCHAR* lpFileName) {
     return ::DeleteFileW(reinterpret_cast<const wchar_t*>(lpFileName));
 }
 
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags) {
+    return ::GetFinalPathNameByHandleW(hFile, reinterpret_cast<wchar_t*>(lpszFilePath), cchFilePath,
+                                       dwFlags);
+}
+
 }  // namespace qv::platform

@@ -1,6 +1,7 @@
 #include "qv/zel/osdep/BinaryFile.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
@@ -67,6 +68,42 @@ int RuntimeErrorOf(platform::DWORD error) {
     }
 }
 
+// The last name of a path.
+std::u16string_view LastName(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the open file goes by the name it was opened with. Where a system
+// follows a link at the path although asked not to, the path it resolved
+// names the link's target instead; a system that gives no answer leaves the
+// other checks to stand alone.
+bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path) {
+    platform::WCHAR resolved[1024];
+    const platform::DWORD length =
+        platform::GetFinalPathNameByHandleW(handle, resolved, 1024, platform::VOLUME_NAME_DOS);
+    if (length == 0 || length >= 1024) {
+        return true;
+    }
+    return SameName(LastName(std::u16string_view(resolved, length)),
+                    LastName(std::u16string_view(path.Text(), path.Size())));
+}
+
 // Where the lock lies: 2^62, beyond the end of any file.
 constexpr platform::DWORD kLockOffsetHigh = 0x40000000;
 
@@ -77,20 +114,41 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         *platform::_errno() = EINVAL;
         return -1;
     }
-    const platform::DWORD disposition = existing == Existing::Fail   ? platform::CREATE_NEW
-                                        : missing == Missing::Create ? platform::OPEN_ALWAYS
-                                                                     : platform::OPEN_EXISTING;
+    // A missing file is made with CREATE_NEW, never by an open that creates:
+    // where a link to nothing stands, a system that follows it anyway would
+    // create the file it leads to.
+    const auto openOnce = [&](platform::DWORD disposition) {
+        // The link itself, if the path ends in one, so that it can be refused.
+        // Shared for reading and writing, not for deleting: while it is open,
+        // no one removes the file or puts another in its place.
+        return platform::CreateFileW(
+            path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
+            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
+            platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    const auto openAsAsked = [&] {
+        if (existing == Existing::Fail) {
+            return openOnce(platform::CREATE_NEW);
+        }
+        platform::HANDLE found = openOnce(platform::OPEN_EXISTING);
+        // Created by another opener in between: opened as it is now.
+        for (int round = 0;
+             round < 2 && found == platform::INVALID_HANDLE_VALUE && missing == Missing::Create &&
+             platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
+             ++round) {
+            found = openOnce(platform::CREATE_NEW);
+            if (found == platform::INVALID_HANDLE_VALUE &&
+                platform::GetLastError() == platform::ERROR_FILE_EXISTS) {
+                found = openOnce(platform::OPEN_EXISTING);
+            }
+        }
+        return found;
+    };
     // A file that lost its name while it was being opened (another file took
     // its place) is opened again, to find the one now at the path.
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 4 && handle == platform::INVALID_HANDLE_VALUE; ++attempt) {
-        // The link itself, if the path ends in one, so that it can be refused.
-        // Shared for reading and writing, not for deleting: while it is open,
-        // no one removes the file or puts another in its place.
-        handle = platform::CreateFileW(
-            path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
-            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
-            platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        handle = openAsAsked();
         if (handle == platform::INVALID_HANDLE_VALUE) {
             *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
             return -1;
@@ -100,7 +158,8 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
             platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
         const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
                            platform::GetFileInformationByHandle(handle, &info) &&
-                           (info.dwFileAttributes & kNotAFile) == 0;
+                           (info.dwFileAttributes & kNotAFile) == 0 &&
+                           OpenedByItsOwnName(handle, path);
         if (!plain || info.nNumberOfLinks != 1) {
             platform::CloseHandle(handle);
             handle = platform::INVALID_HANDLE_VALUE;
