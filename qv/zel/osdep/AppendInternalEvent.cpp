@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::uint32_t kReleaseAssertionPriority = 1000;
 
-// Set while the lock's holder builds the log. Finding the directory can raise
+// Set while the lock's holder finds the log's way, to build the log or to
+// open its file again. Finding the directory can raise
 // a release assertion of its own (when every lookup fails), which comes back
 // here on the same thread inside the lock; that inner event is dropped, so
 // the cycle ends and the outer event is logged once.
@@ -79,10 +80,11 @@ void AppendInternalEvent(const char* message, const char* executable, const char
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
         const Locked locked;
+        if (g_buildingLog) {
+            return;
+        }
+        bool justMade = false;
         if (!g_internalEventLog) {
-            if (g_buildingLog) {
-                return;
-            }
             const BuildingLog building;
             const DllWString path = LogFilePath(executable);
             if (!path.IsEmpty()) {
@@ -91,12 +93,21 @@ void AppendInternalEvent(const char* message, const char* executable, const char
             if (!g_internalEventLog) {
                 return;
             }
+            justMade = true;
         }
-        // A log closed for now opens its file again.
-        if (g_internalEventLog->IsOpen() || g_internalEventLog->OpensAgain()) {
-            g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
-                                         static_cast<std::uint32_t>(line), message);
+        // A log closed for now opens its file again at a later event, if the
+        // way to it still has no link.
+        if (!g_internalEventLog->IsOpen()) {
+            if (justMade || !g_internalEventLog->OpensAgain()) {
+                return;
+            }
+            const BuildingLog building;
+            if (LogFilePath(executable).IsEmpty()) {
+                return;
+            }
         }
+        g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
+                                     static_cast<std::uint32_t>(line), message);
     } catch (const std::exception&) {
         // Reporting must never fail its caller.
     }

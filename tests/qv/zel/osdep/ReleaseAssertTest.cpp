@@ -16,6 +16,7 @@
 #include "support/EventLogFiles.h"
 #include "support/ReleaseAssertFixture.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/BinaryFile.h"
 
 namespace {
 
@@ -142,6 +143,26 @@ TEST_F(ReleaseAssertTest, ALinkedFolderOnTheWayToTheLogIsNeverFollowed) {
         EXPECT_EQ(ReadLog(LogDirectory() + u"\\linked.html").Description(1), "logged");
         ResetModuleLog();
     }
+    // A log that could not be had for now looks at the way again before it
+    // opens its file again.
+    AppendInternalEvent("first", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
+    const std::u16string log = LogDirectory() + u"\\linked.html";
+    const std::string before = ReadBytes(log);
+    {
+        qv::zel::osdep::BinaryFile holder;
+        ASSERT_EQ(holder.TryOpenPlain(qv::zel::DllWString(log.c_str()),
+                                      qv::zel::osdep::BinaryFile::Missing::Fail),
+                  0);
+        ASSERT_TRUE(holder.Lock(0));
+        ResetModuleLog();
+        AppendInternalEvent("while locked", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
+    }
+    qv::test::ScratchFolder elsewhere;
+    fs::rename(qv::test::HostPathOf(LogDirectory()), qv::test::HostPathOf(elsewhere / u"logs"));
+    fs::create_directory_symlink(qv::test::HostPathOf(elsewhere / u"logs"),
+                                 qv::test::HostPathOf(LogDirectory()));
+    AppendInternalEvent("through the link", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
+    EXPECT_EQ(ReadBytes(elsewhere / u"logs\\linked.html"), before);
 }
 
 // Events of all threads go in one at a time: every one lands in a row of its
