@@ -1,6 +1,7 @@
 // The internal event log against the plain file operations it is made of:
-// an append against the same three seeks and five writes done bare, and a new
-// or resized file against writing as many bytes in one go. Files go to the
+// an append (with its lock and its reading of the markers) against the same
+// seeks and writes done bare, a new or resized file against writing as many
+// bytes in one go, and opening a large log against reading all of it. Files go to the
 // host's temporary folder, reached through drive Z:.
 #include <benchmark/benchmark.h>
 
@@ -154,5 +155,36 @@ void BM_ResizePlainWrites(benchmark::State& state) {
         state.iterations() * (fmt::FileLength(kSmall) + fmt::FileLength(kLargest))));
 }
 BENCHMARK(BM_ResizePlainWrites)->Unit(benchmark::kMillisecond);
+
+// Opening an intact log of the largest capacity, against one read of the
+// whole file: an opening reads the fixed parts, the markers and the rows it
+// is about to use, not the rows in between.
+void BM_OpenLargeLog(benchmark::State& state) {
+    const BenchFile file("large.html");
+    {
+        InternalEventLog log(file.path, kLargest, 0);
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            log.LogEvent(AbsTimeMin, 1000, "qv/zel/osdep/Bench", i, "an intact log");
+        }
+    }
+    for (auto _ : state) {
+        InternalEventLog log(file.path, kLargest, 0);
+        benchmark::DoNotOptimize(log.IsOpen());
+    }
+}
+BENCHMARK(BM_OpenLargeLog)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadWholeLog(benchmark::State& state) {
+    const BenchFile file("large-read.html");
+    { InternalEventLog log(file.path, kLargest, 0); }
+    std::vector<char> bytes(fmt::FileLength(kLargest));
+    for (auto _ : state) {
+        BinaryFile raw;
+        raw.Open(file.path, BinaryFile::ReadWrite);
+        benchmark::DoNotOptimize(raw.Read(bytes.data(), bytes.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadWholeLog)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

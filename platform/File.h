@@ -1,6 +1,10 @@
-// File-system queries of the system.
+// File-system queries of the system, and files by handle: opened without
+// following links, their identity, byte-range locks, replacing and deleting.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/Time.h"
 #include "platform/Types.h"
 
 namespace qv::platform {
@@ -10,14 +14,107 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFU;
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 
 // The temporary directory with its trailing backslash. Returns its length
 // without the terminator; when nBufferLength is too small, the size needed
 // with the terminator (the buffer is not written); 0 on failure.
 DWORD GetTempPathW(DWORD nBufferLength, WCHAR* lpBuffer);
 
+// The attributes of the file or folder the path names itself; for a link
+// (a reparse point), the link's own, with FILE_ATTRIBUTE_REPARSE_POINT.
 // INVALID_FILE_ATTRIBUTES on failure: ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND, ...
 DWORD GetFileAttributesW(const WCHAR* lpFileName);
+
+// ---- files by handle ----
+
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+
+// Creation dispositions.
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+// Opens a link (a reparse point) itself instead of what it leads to.
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+constexpr DWORD FILE_TYPE_UNKNOWN = 0;
+constexpr DWORD FILE_TYPE_DISK = 1;
+constexpr DWORD FILE_TYPE_CHAR = 2;
+constexpr DWORD FILE_TYPE_PIPE = 3;
+
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x00000001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;  // the file's names; 0 once its last name is gone
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+
+// The fields of the system's OVERLAPPED that a lock reads: the range starts
+// at Offset + 2^32 OffsetHigh. (The system's Offset and OffsetHigh share
+// their storage with a pointer; the layout is the same.)
+struct OVERLAPPED {
+    std::uintptr_t Internal;
+    std::uintptr_t InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+};
+
+// INVALID_HANDLE_VALUE on failure with the last error set
+// (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for CREATE_NEW, ...). The module
+// passes no security attributes and no template.
+HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   void* lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+
+BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFileInformation);
+
+// FILE_TYPE_DISK for a file or folder, FILE_TYPE_CHAR for a device,
+// FILE_TYPE_PIPE for a pipe; FILE_TYPE_UNKNOWN with the last error on failure.
+DWORD GetFileType(HANDLE hFile);
+
+// Locks nNumberOfBytesToLockLow + 2^32 High bytes from lpOverlapped's offset
+// for this handle; the range may lie beyond the end of the file. With
+// LOCKFILE_FAIL_IMMEDIATELY a range another handle holds fails at once with
+// ERROR_LOCK_VIOLATION; without it the call waits.
+BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
+                DWORD nNumberOfBytesToLockHigh, OVERLAPPED* lpOverlapped);
+BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
+                  DWORD nNumberOfBytesToUnlockHigh, OVERLAPPED* lpOverlapped);
+
+// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing file of the new
+// name is replaced, unless it is open (ERROR_ACCESS_DENIED).
+BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DWORD dwFlags);
+
+BOOL DeleteFileW(const WCHAR* lpFileName);
+
+// The path of the file the handle has open, as the system resolved it
+// (links followed), "\\?\" and a drive-letter path with dwFlags 0. Returns
+// its length without the terminator; when cchFilePath is too small, the size
+// needed with the terminator; 0 on failure.
+constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
+constexpr DWORD VOLUME_NAME_DOS = 0x0;
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags);
 
 }  // namespace qv::platform

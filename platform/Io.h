@@ -3,6 +3,8 @@
 // error number from _wsopen_s) and set the runtime's error number (_errno()).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Types.h"
 
 namespace qv::platform {
@@ -49,5 +51,19 @@ LONG _lseek(int fd, LONG offset, int origin);
 
 // 0 or -1.
 int _close(int fd);
+
+// ---- descriptors and system file handles ----
+
+// The system handle behind a descriptor (the descriptor keeps owning it), or
+// -1 with EBADF.
+std::intptr_t _get_osfhandle(int fd);
+
+// A descriptor that takes over the system handle (closing the descriptor
+// closes it), or -1. The flags are the access and binary flags above.
+int _open_osfhandle(std::intptr_t osfhandle, int flags);
+
+// Sets the file's length, cutting or extending it with zero bytes. 0, or the
+// runtime error number, which is also set.
+int _chsize_s(int fd, std::int64_t size);
 
 }  // namespace qv::platform

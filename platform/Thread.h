@@ -30,4 +30,7 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
 
 BOOL CloseHandle(HANDLE hObject);
 
+// Suspends the calling thread for at least that many milliseconds.
+void Sleep(DWORD dwMilliseconds);
+
 }  // namespace qv::platform

@@ -27,6 +27,12 @@ using HANDLE = void*;
 using HWND = void*;      // a window; the module passes none
 using WCHAR = char16_t;  // UTF-16 on every platform; only the Win32 backend casts to wchar_t
 
+// Generic access rights, of files and registry keys alike.
+constexpr DWORD GENERIC_ALL = 0x10000000;
+constexpr DWORD GENERIC_EXECUTE = 0x20000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD GENERIC_READ = 0x80000000;
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

@@ -1,6 +1,10 @@
-// File-system queries on the drive map.
+// File-system queries and files by handle on the drive map. A file handle
+// is a host descriptor (FileHandle.h); byte-range locks are the host's locks
+// of an open file description, which belong to a handle as Windows' do, and
+// are advisory where Windows' keep other handles from the bytes.
 #include "platform/File.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/emulated/DriveMap.h"
+#include "platform/emulated/FileHandle.h"
 #include "platform/emulated/Hooks.h"
 
 namespace qv::platform {
@@ -78,15 +83,373 @@ DWORD GetFileAttributesW(const WCHAR* lpFileName) {
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) {
+    if (::lstat(host.c_str(), &st) != 0) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : MissingPathError(host));
         return INVALID_FILE_ATTRIBUTES;
     }
+    // A link is a reparse point; a link to a folder is a folder too.
+    DWORD link = 0;
+    if (S_ISLNK(st.st_mode)) {
+        link = FILE_ATTRIBUTE_REPARSE_POINT;
+        struct stat target {};
+        st.st_mode =
+            ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? S_IFDIR : S_IFREG;
+    }
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (::access(host.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) {
+    if (link == 0 && ::access(host.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) {
         attributes |= FILE_ATTRIBUTE_READONLY;
     }
-    return attributes;
+    return attributes | link;
+}
+
+namespace {
+
+// The last error for a failed host call on a path.
+DWORD PathError(int hostError, const std::string& host) {
+    switch (hostError) {
+        case ENOENT:
+        case ENOTDIR:
+            return MissingPathError(host);
+        case EEXIST:
+            return ERROR_FILE_EXISTS;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        default:
+            return ERROR_ACCESS_DENIED;
+    }
+}
+
+// The last error an injected failure of a handle call reports.
+DWORD InjectedError(int runtimeError) {
+    return runtimeError == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+}
+
+bool MapPath(const WCHAR* windowsPath, std::string& host) {
+    if (windowsPath == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    switch (emulated::ToHostPath(windowsPath, host)) {
+        case emulated::PathMapping::Mapped:
+            if (emulated::HasInvalidNameCharacter(windowsPath)) {
+                SetLastError(ERROR_INVALID_NAME);
+                return false;
+            }
+            return true;
+        case emulated::PathMapping::Empty:
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        case emulated::PathMapping::NoSuchDrive:
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        case emulated::PathMapping::NetworkPath:
+            SetLastError(ERROR_BAD_NETPATH);
+            return false;
+    }
+    return false;
+}
+
+int HandleDescriptor(HANDLE handle) {
+    const int fd = emulated::DescriptorOf(handle);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    }
+    return fd;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                   void* lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    // Security attributes and templates are not emulated.
+    if (lpSecurityAttributes != nullptr || hTemplateFile != nullptr ||
+        dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string host;
+    if (!MapPath(lpFileName, host)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Open, error)) {
+        SetLastError(InjectedError(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool read = (dwDesiredAccess & GENERIC_READ) != 0;
+    const bool write = (dwDesiredAccess & GENERIC_WRITE) != 0;
+    // Opening never waits: a pipe without a peer opens at once, as Windows'
+    // pipes answer at once.
+    int flags = O_CLOEXEC | O_NONBLOCK | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    switch (dwCreationDisposition) {
+        case CREATE_NEW:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_ALWAYS:
+            flags |= O_CREAT;
+            break;
+        case TRUNCATE_EXISTING:
+            flags |= O_TRUNC;
+            break;
+        default:
+            break;
+    }
+    const bool ownLink = (dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    if (ownLink) {
+        flags |= O_NOFOLLOW;
+    }
+    struct stat st {};
+    if (write && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);  // the read-only attribute, as _wsopen_s has it
+        return INVALID_HANDLE_VALUE;
+    }
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP && ownLink && (flags & O_EXCL) == 0) {
+        // The link itself: a handle that can be asked about, not read.
+        fd = ::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            return emulated::FileHandleOf(fd);
+        }
+        errno = ELOOP;
+    }
+    if (fd < 0) {
+        SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : PathError(errno, host));
+        return INVALID_HANDLE_VALUE;
+    }
+    // A folder opens only for backup semantics, which the module never asks for.
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    emulated::MarkOpen(fd);
+    return emulated::FileHandleOf(fd);
+}
+
+BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFileInformation) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return FALSE;
+    }
+    struct stat st {};
+    if (lpFileInformation == nullptr || ::fstat(fd, &st) != 0) {
+        SetLastError(lpFileInformation == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    info.dwFileAttributes = S_ISLNK(st.st_mode)   ? FILE_ATTRIBUTE_REPARSE_POINT
+                            : S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                                                  : FILE_ATTRIBUTE_ARCHIVE;
+    if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        info.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    const auto index = static_cast<std::uint64_t>(st.st_ino);
+    info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(index);
+    *lpFileInformation = info;
+    return TRUE;
+}
+
+DWORD GetFileType(HANDLE hFile) {
+    const int fd = HandleDescriptor(hFile);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        return FILE_TYPE_PIPE;
+    }
+    // Devices in the file system are devices to Windows, not files on a disk.
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        return FILE_TYPE_CHAR;
+    }
+    return FILE_TYPE_DISK;
+}
+
+namespace {
+
+BOOL SetLock(HANDLE hFile, short type, int command, DWORD low, DWORD high, const OVERLAPPED* at) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return FALSE;
+    }
+    const std::uint64_t start =
+        at == nullptr ? 0 : (std::uint64_t{at->OffsetHigh} << 32 | at->Offset);
+    const std::uint64_t length = std::uint64_t{high} << 32 | low;
+    if (at == nullptr || length == 0 || start > 0x7FFFFFFFFFFFFFFFULL - length) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(start);
+    range.l_len = static_cast<off_t>(length);
+    int result;
+    do {
+        result = ::fcntl(fd, command, &range);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        SetLastError(errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION
+                                                        : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
+                DWORD nNumberOfBytesToLockHigh, OVERLAPPED* lpOverlapped) {
+    if (dwReserved != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Lock, error)) {
+        SetLastError(InjectedError(error));
+        return FALSE;
+    }
+    const short type = (dwFlags & LOCKFILE_EXCLUSIVE_LOCK) != 0 ? F_WRLCK : F_RDLCK;
+    const int command = (dwFlags & LOCKFILE_FAIL_IMMEDIATELY) != 0 ? F_OFD_SETLK : F_OFD_SETLKW;
+    return SetLock(hFile, type, command, nNumberOfBytesToLockLow, nNumberOfBytesToLockHigh,
+                   lpOverlapped);
+}
+
+BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
+                  DWORD nNumberOfBytesToUnlockHigh, OVERLAPPED* lpOverlapped) {
+    if (dwReserved != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SetLock(hFile, F_UNLCK, F_OFD_SETLK, nNumberOfBytesToUnlockLow,
+                   nNumberOfBytesToUnlockHigh, lpOverlapped);
+}
+
+BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DWORD dwFlags) {
+    std::string from;
+    std::string to;
+    if (!MapPath(lpExistingFileName, from) || !MapPath(lpNewFileName, to)) {
+        return FALSE;
+    }
+    if (int error = 0;
+        emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Replace, error)) {
+        SetLastError(InjectedError(error));
+        return FALSE;
+    }
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        SetLastError(PathError(errno, from));
+        return FALSE;
+    }
+    int held = -1;  // the replaced file, held until it is replaced
+    if (::lstat(to.c_str(), &st) == 0) {
+        if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (S_ISREG(st.st_mode)) {
+            // An open file is not replaced: every open descriptor holds its mark.
+            held = ::open(to.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct flock mark {};
+            mark.l_type = F_WRLCK;
+            mark.l_whence = SEEK_SET;
+            mark.l_start = static_cast<off_t>(emulated::kOpenMarkOffset);
+            mark.l_len = 1;
+            if (held < 0 || ::fcntl(held, F_OFD_SETLK, &mark) != 0) {
+                if (held >= 0) {
+                    ::close(held);
+                }
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+        }
+    }
+    const int result = ::rename(from.c_str(), to.c_str());
+    const int error = errno;
+    if (held >= 0) {
+        ::close(held);
+    }
+    if (result != 0) {
+        SetLastError(PathError(error, to));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return 0;
+    }
+    if (dwFlags != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // only the drive-letter form is emulated
+        return 0;
+    }
+    char resolved[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), resolved, sizeof resolved - 1);
+    if (size <= 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    const std::string host(resolved, static_cast<std::size_t>(size));
+    // Below drive C:'s folder a path is on C:, anywhere else on Z:.
+    const std::string& root = emulated::DriveCRoot();
+    std::u16string windows;
+    if (host.compare(0, root.size(), root) == 0 &&
+        (host.size() == root.size() || host[root.size()] == '/')) {
+        windows = u"C:" + emulated::ToDriveZPath(host.substr(root.size())).substr(2);
+    } else {
+        windows = emulated::ToDriveZPath(host);
+    }
+    windows = u"\\\\?\\" + windows;
+    const auto length = static_cast<DWORD>(windows.size());
+    if (lpszFilePath == nullptr || cchFilePath <= length) {
+        return length + 1;
+    }
+    for (DWORD i = 0; i < length; ++i) {
+        lpszFilePath[i] = windows[i];
+    }
+    lpszFilePath[length] = u'\0';
+    return length;
+}
+
+BOOL DeleteFileW(const WCHAR* lpFileName) {
+    std::string host;
+    if (!MapPath(lpFileName, host)) {
+        return FALSE;
+    }
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(host.c_str()) != 0) {
+        SetLastError(PathError(errno, host));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 namespace emulated {

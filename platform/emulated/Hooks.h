@@ -173,13 +173,36 @@ void ClearMprCancelCalls();
 
 namespace qv::platform::emulated {
 
-enum class DescriptorCall { Open, Read, Write, Seek };
+// Open: _wsopen_s and CreateFileW; Read, Write, Seek: _read, _write, _lseek;
+// Lock: LockFileEx; Replace: MoveFileExW.
+enum class DescriptorCall { Open, Read, Write, Seek, Lock, Replace };
 
 // Fails the n-th call of that kind from now on (1: the next one), on any
 // thread, and every later one while `sticky` is set: the call returns -1 (for
 // _wsopen_s: `error`) with `error` as the runtime error number (Windows
-// numbering, e.g. 28 ENOSPC) and leaves the file alone. 0 cancels.
+// numbering, e.g. 28 ENOSPC) and leaves the file alone; CreateFileW, Lock and
+// Replace fail with the matching last error (ERROR_DISK_FULL for ENOSPC,
+// ERROR_ACCESS_DENIED for the rest). 0 cancels.
 void FailDescriptorCall(DescriptorCall kind, std::uint64_t n, int error, bool sticky = false);
+
+// Kills the process (SIGKILL, as a user ending it would) at its first
+// descriptor or file-handle call after the n-th call of that kind from now
+// on, so that the n-th call has done all it does. 0 cancels.
+void StopProcessAfterDescriptorCall(DescriptorCall kind, std::uint64_t n);
+
+// A full disk: from now on writes put `bytes` more bytes in all, then fail
+// with ENOSPC; the write that reaches the limit puts in the part that fits.
+// kNoDiskLimit cancels.
+constexpr std::uint64_t kNoDiskLimit = ~std::uint64_t{0};
+void FailWritesAfterBytes(std::uint64_t bytes);
+
+class ScopedFullDisk {
+  public:
+    explicit ScopedFullDisk(std::uint64_t bytes) { FailWritesAfterBytes(bytes); }
+    ~ScopedFullDisk() { FailWritesAfterBytes(kNoDiskLimit); }
+    ScopedFullDisk(const ScopedFullDisk&) = delete;
+    ScopedFullDisk& operator=(const ScopedFullDisk&) = delete;
+};
 
 // Calls of that kind since the process started, failed ones included; a test
 // that sweeps a failure over a run counts the run's calls with it.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "platform/CRuntime.h"
 #include "platform/emulated/DriveMap.h"
+#include "platform/emulated/FileHandle.h"
 #include "platform/emulated/Hooks.h"
 #include "platform/emulated/RuntimeError.h"
 
@@ -29,25 +31,18 @@ struct CallFailure {
     std::atomic<std::uint64_t> failAt{0};  // the call number that fails; 0: none
     std::atomic<bool> sticky{false};
     std::atomic<int> error{0};
+    std::atomic<std::uint64_t> stopAfter{0};  // the call after which the process stops; 0: none
 };
 
-CallFailure g_failures[4];
+constexpr int kCallKinds = 6;
+CallFailure g_failures[kCallKinds];
 
 CallFailure& FailureOf(emulated::DescriptorCall kind) {
     return g_failures[static_cast<int>(kind)];
 }
 
-// Counts the call; true (with the error number set) when it is to fail.
-bool InjectedFailure(emulated::DescriptorCall kind) {
-    CallFailure& f = FailureOf(kind);
-    const std::uint64_t call = f.calls.fetch_add(1, std::memory_order_relaxed) + 1;
-    const std::uint64_t at = f.failAt.load(std::memory_order_acquire);
-    if (at == 0 || call < at || (call > at && !f.sticky.load(std::memory_order_relaxed))) {
-        return false;
-    }
-    *_errno() = f.error.load(std::memory_order_relaxed);
-    return true;
-}
+// Bytes writes may still put in; kNoDiskLimit: no limit.
+std::atomic<std::uint64_t> g_diskLeft{emulated::kNoDiskLimit};
 
 int Fail(int runtimeError) {
     *_errno() = runtimeError;
@@ -77,8 +72,9 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
         *_errno() = EINVAL;
         return EINVAL;
     }
-    if (InjectedFailure(emulated::DescriptorCall::Open)) {
-        return *_errno();
+    if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Open, error)) {
+        *_errno() = error;
+        return error;
     }
     std::string host;
     if (emulated::ToHostPath(filename, host) != emulated::PathMapping::Mapped) {
@@ -120,6 +116,9 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
     do {
         fd = ::open(host.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        emulated::MarkOpen(fd);
+    }
     if (fd < 0) {
         const int hostError = errno;
         // A file in the way of a parent folder: Windows finds no such path.
@@ -136,8 +135,8 @@ int _read(int fd, void* buffer, unsigned int count) {
     if (count > static_cast<unsigned int>(INT_MAX) || (buffer == nullptr && count != 0)) {
         return Fail(EINVAL);
     }
-    if (InjectedFailure(emulated::DescriptorCall::Read)) {
-        return -1;
+    if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Read, error)) {
+        return Fail(error);
     }
     ssize_t got;
     do {
@@ -153,15 +152,25 @@ int _write(int fd, const void* buffer, unsigned int count) {
     if (count > static_cast<unsigned int>(INT_MAX) || (buffer == nullptr && count != 0)) {
         return Fail(EINVAL);
     }
-    if (InjectedFailure(emulated::DescriptorCall::Write)) {
-        return -1;
+    if (int error = 0;
+        emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Write, error)) {
+        return Fail(error);
+    }
+    // A full disk takes what fits and fails the rest.
+    unsigned int allowed = count;
+    for (std::uint64_t left = g_diskLeft.load(); left != emulated::kNoDiskLimit;) {
+        const std::uint64_t take = left < count ? left : count;
+        if (g_diskLeft.compare_exchange_weak(left, left - take)) {
+            allowed = static_cast<unsigned int>(take);
+            break;
+        }
     }
     // The runtime's binary write hands the whole block to the system; the
     // host may take it in parts.
     const char* p = static_cast<const char*>(buffer);
     unsigned int done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd, p + done, count - done);
+    while (done < allowed) {
+        const ssize_t put = ::write(fd, p + done, allowed - done);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -170,6 +179,9 @@ int _write(int fd, const void* buffer, unsigned int count) {
         }
         done += static_cast<unsigned int>(put);
     }
+    if (done < count) {
+        return Fail(ENOSPC);
+    }
     return static_cast<int>(done);
 }
 
@@ -177,8 +189,8 @@ LONG _lseek(int fd, LONG offset, int origin) {
     if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) {
         return Fail(EINVAL);
     }
-    if (InjectedFailure(emulated::DescriptorCall::Seek)) {
-        return -1;
+    if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Seek, error)) {
+        return Fail(error);
     }
     // Only a seek from the current position or the end can land beyond what
     // the 32-bit result reports; then the position must be restored.
@@ -212,7 +224,77 @@ int _close(int fd) {
     return 0;
 }
 
+// The runtime knows its descriptors without asking the system; a closed one
+// shows when its handle is used.
+std::intptr_t _get_osfhandle(int fd) {
+    if (fd < 0) {
+        *_errno() = EBADF;
+        return -1;
+    }
+    return reinterpret_cast<std::intptr_t>(emulated::FileHandleOf(fd));
+}
+
+int _open_osfhandle(std::intptr_t osfhandle, int /*flags*/) {
+    // The descriptor is the handle's own: it takes the handle over as it is.
+    const int fd = emulated::DescriptorOf(reinterpret_cast<HANDLE>(osfhandle));
+    if (fd < 0) {
+        return Fail(EBADF);
+    }
+    return fd;
+}
+
+int _chsize_s(int fd, std::int64_t size) {
+    if (size < 0) {
+        Fail(EINVAL);
+        return EINVAL;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        FailFromHost();
+        return *_errno();
+    }
+    return 0;
+}
+
 namespace emulated {
+
+void MarkOpen(int fd) {
+    struct flock mark {};
+    mark.l_type = F_RDLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = static_cast<off_t>(kOpenMarkOffset);
+    mark.l_len = 1;
+    // Waits while a replacement of this file is under way; a descriptor that
+    // cannot be read (or a pipe) is left unmarked.
+    while (::fcntl(fd, F_OFD_SETLKW, &mark) != 0 && errno == EINTR) {
+    }
+}
+
+bool InjectedDescriptorFailure(DescriptorCall kind, int& error) {
+    for (CallFailure& f : g_failures) {
+        const std::uint64_t stop = f.stopAfter.load(std::memory_order_acquire);
+        if (stop != 0 && f.calls.load(std::memory_order_relaxed) >= stop) {
+            ::kill(::getpid(), SIGKILL);
+        }
+    }
+    CallFailure& f = FailureOf(kind);
+    const std::uint64_t call = f.calls.fetch_add(1, std::memory_order_relaxed) + 1;
+    const std::uint64_t at = f.failAt.load(std::memory_order_acquire);
+    if (at == 0 || call < at || (call > at && !f.sticky.load(std::memory_order_relaxed))) {
+        return false;
+    }
+    error = f.error.load(std::memory_order_relaxed);
+    return true;
+}
+
+void StopProcessAfterDescriptorCall(DescriptorCall kind, std::uint64_t n) {
+    CallFailure& f = FailureOf(kind);
+    f.stopAfter.store(n == 0 ? 0 : f.calls.load(std::memory_order_relaxed) + n,
+                      std::memory_order_release);
+}
+
+void FailWritesAfterBytes(std::uint64_t bytes) {
+    g_diskLeft.store(bytes);
+}
 
 void FailDescriptorCall(DescriptorCall kind, std::uint64_t n, int error, bool sticky) {
     CallFailure& f = FailureOf(kind);

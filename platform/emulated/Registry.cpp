@@ -3,16 +3,19 @@
 // QV_PLATFORM_REGISTRY. Remote computers exist only when a test adds them.
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -257,17 +260,49 @@ class Registry {
         if (file == nullptr || *file == '\0') {
             return;
         }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        if (in) {
-            bytes << in.rdbuf();
-        }
-        if (!in) {
-            std::fprintf(stderr,
-                         "QV_PLATFORM_REGISTRY: cannot read %s; the registry starts empty\n", file);
+        std::string bytes;
+        if (const char* why = ReadSeedFile(file, bytes); why != nullptr) {
+            std::fprintf(stderr, "QV_PLATFORM_REGISTRY: %s %s; the registry starts empty\n", why,
+                         file);
             return;
         }
-        Load(bytes.str(), file);
+        Load(bytes, file);
+    }
+
+    // The bytes of a regular file of a sane size; otherwise why not. Opening
+    // never waits (a pipe without a writer), and no more is read than the
+    // limit (a device without an end).
+    static const char* ReadSeedFile(const char* file, std::string& bytes) {
+        constexpr off_t kMostBytes = off_t{16} << 20;
+        const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return "cannot read";
+        }
+        struct stat st {};
+        const char* why = nullptr;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            why = "is no regular file:";
+        } else if (st.st_size > kMostBytes) {
+            why = "is larger than 16 MiB:";
+        } else {
+            bytes.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t got = 0;
+            while (got < bytes.size()) {
+                const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            if (got != bytes.size()) {
+                why = "cannot read";
+            }
+        }
+        ::close(fd);
+        return why;
     }
 
     unsigned Load(std::string_view bytes, const char* source) {

@@ -2,6 +2,8 @@
 // until the handle is closed, so that its exit code can still be read.
 #include "platform/Thread.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,7 @@
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
+#include "platform/emulated/FileHandle.h"
 #include "platform/emulated/Hooks.h"
 
 namespace qv::platform {
@@ -116,12 +119,19 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 }
 
 BOOL CloseHandle(HANDLE hObject) {
+    if (const int fd = emulated::DescriptorOf(hObject); fd >= 0) {
+        return ::close(fd) == 0 || errno == EINTR ? TRUE : FALSE;
+    }
     std::lock_guard<std::mutex> guard(g_tableLock);
     if (g_threads.erase(reinterpret_cast<std::uintptr_t>(hObject)) == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;
+}
+
+void Sleep(DWORD dwMilliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
 namespace emulated {

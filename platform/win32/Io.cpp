@@ -37,4 +37,16 @@ int _close(int fd) {
     return ::_close(fd);
 }
 
+std::intptr_t _get_osfhandle(int fd) {
+    return ::_get_osfhandle(fd);
+}
+
+int _open_osfhandle(std::intptr_t osfhandle, int flags) {
+    return ::_open_osfhandle(osfhandle, flags);
+}
+
+int _chsize_s(int fd, std::int64_t size) {
+    return ::_chsize_s(fd, size);
+}
+
 }  // namespace qv::platform

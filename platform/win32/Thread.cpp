@@ -36,4 +36,8 @@ BOOL CloseHandle(HANDLE hObject) {
     return ::CloseHandle(hObject);
 }
 
+void Sleep(DWORD dwMilliseconds) {
+    ::Sleep(dwMilliseconds);
+}
+
 }  // namespace qv::platform

@@ -22,6 +22,7 @@ REFERENCES = {
     "BM_AppendEventWithoutTime": "BM_BareSeeksAndWrites",
     "BM_FreshFile": "BM_FreshFilePlainWrite",
     "BM_ResizeDownAndUp": "BM_ResizePlainWrites",
+    "BM_OpenLargeLog": "BM_ReadWholeLog",
 }
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

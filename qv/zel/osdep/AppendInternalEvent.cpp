@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/File.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/AbsTime.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::uint32_t kReleaseAssertionPriority = 1000;
 
-// Set while the lock's holder builds the log. Finding the directory can raise
+// Set while the lock's holder finds the log's way, to build the log or to
+// open its file again. Finding the directory can raise
 // a release assertion of its own (when every lookup fails), which comes back
 // here on the same thread inside the lock; that inner event is dropped, so
 // the cycle ends and the outer event is logged once.
@@ -36,14 +38,34 @@ class BuildingLog {
     BuildingLog& operator=(const BuildingLog&) = delete;
 };
 
+// Whether a folder below the common application-data directory is a link
+// (a reparse point): every user can write there, so a link could lead the
+// log to any file.
+bool IsLink(const DllWString& folder) {
+    const platform::DWORD attributes = platform::GetFileAttributesW(folder.Text());
+    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
+           (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // <common application data>\ZEL\Error Logs\<executable's name up to its first
-// full stop>.html; the directories are created on the way.
+// full stop>.html; the directories are created on the way. Empty when a
+// folder on the way is a link, before anything is created through it and
+// after.
 DllWString LogFilePath(const char* executable) {
-    const DllWString directory = JoinPath(GetCommonAppDataDirectory(), u"ZEL\\Error Logs\\");
+    const DllWString zel = JoinPath(GetCommonAppDataDirectory(), u"ZEL");
+    const DllWString directory = JoinPath(zel, u"Error Logs\\");
+    const DllWString logs = JoinPath(zel, u"Error Logs");
+    const auto linked = [&] { return IsLink(zel) || IsLink(logs); };
+    if (linked()) {
+        return DllWString();
+    }
     try {
         CreateDirectories(directory.Text());
     } catch (const exception::ObjectAlreadyExists&) {
         // Another thread or process came first.
+    }
+    if (linked()) {
+        return DllWString();
     }
     const DllWString name = GetFileName(DllWString(executable));
     const std::uint32_t stop = name.Find(u'.');
@@ -58,10 +80,11 @@ void AppendInternalEvent(const char* message, const char* executable, const char
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
         const Locked locked;
+        if (g_buildingLog) {
+            return;
+        }
+        bool justMade = false;
         if (!g_internalEventLog) {
-            if (g_buildingLog) {
-                return;
-            }
             const BuildingLog building;
             const DllWString path = LogFilePath(executable);
             if (!path.IsEmpty()) {
@@ -70,11 +93,21 @@ void AppendInternalEvent(const char* message, const char* executable, const char
             if (!g_internalEventLog) {
                 return;
             }
+            justMade = true;
         }
-        if (g_internalEventLog->IsOpen()) {
-            g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
-                                         static_cast<std::uint32_t>(line), message);
+        // A log closed for now opens its file again at a later event, if the
+        // way to it still has no link.
+        if (!g_internalEventLog->IsOpen()) {
+            if (justMade || !g_internalEventLog->OpensAgain()) {
+                return;
+            }
+            const BuildingLog building;
+            if (LogFilePath(executable).IsEmpty()) {
+                return;
+            }
         }
+        g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
+                                     static_cast<std::uint32_t>(line), message);
     } catch (const std::exception&) {
         // Reporting must never fail its caller.
     }

@@ -1,9 +1,13 @@
 #include "qv/zel/osdep/BinaryFile.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/CRuntime.h"
+#include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Io.h"
+#include "platform/Thread.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
 #include "qv/zel/osdep/OSException.h"
@@ -45,6 +49,193 @@ void BinaryFile::Open(const DllWString& path, std::uint32_t flags) {
     if (TryOpen(path, flags) != 0) {
         throw exception::WithLocation(PosixError(), "qv/zel/osdep/BinaryFile", 250);
     }
+}
+
+namespace {
+
+int RuntimeErrorOf(platform::DWORD error) {
+    switch (error) {
+        case platform::ERROR_FILE_NOT_FOUND:
+        case platform::ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case platform::ERROR_FILE_EXISTS:
+        case platform::ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case platform::ERROR_DISK_FULL:
+            return ENOSPC;
+        default:
+            return EACCES;
+    }
+}
+
+// The last name of a path.
+std::u16string_view LastName(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the open file goes by the name it was opened with. Where a system
+// follows a link at the path although asked not to, the path it resolved
+// names the link's target instead; a system that gives no answer leaves the
+// other checks to stand alone.
+bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path) {
+    platform::WCHAR resolved[1024];
+    const platform::DWORD length =
+        platform::GetFinalPathNameByHandleW(handle, resolved, 1024, platform::VOLUME_NAME_DOS);
+    if (length == 0 || length >= 1024) {
+        return true;
+    }
+    return SameName(LastName(std::u16string_view(resolved, length)),
+                    LastName(std::u16string_view(path.Text(), path.Size())));
+}
+
+// Where the lock lies: 2^62, beyond the end of any file.
+constexpr platform::DWORD kLockOffsetHigh = 0x40000000;
+
+}  // namespace
+
+int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing existing) {
+    if (IsOpen()) {
+        *platform::_errno() = EINVAL;
+        return -1;
+    }
+    // A missing file is made with CREATE_NEW, never by an open that creates:
+    // where a link to nothing stands, a system that follows it anyway would
+    // create the file it leads to.
+    const auto openOnce = [&](platform::DWORD disposition) {
+        // The link itself, if the path ends in one, so that it can be refused.
+        // Shared for reading and writing, not for deleting: while it is open,
+        // no one removes the file or puts another in its place.
+        return platform::CreateFileW(
+            path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
+            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
+            platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    const auto openAsAsked = [&] {
+        if (existing == Existing::Fail) {
+            return openOnce(platform::CREATE_NEW);
+        }
+        platform::HANDLE found = openOnce(platform::OPEN_EXISTING);
+        // Created by another opener in between: opened as it is now.
+        for (int round = 0;
+             round < 2 && found == platform::INVALID_HANDLE_VALUE && missing == Missing::Create &&
+             platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
+             ++round) {
+            found = openOnce(platform::CREATE_NEW);
+            if (found == platform::INVALID_HANDLE_VALUE &&
+                platform::GetLastError() == platform::ERROR_FILE_EXISTS) {
+                found = openOnce(platform::OPEN_EXISTING);
+            }
+        }
+        return found;
+    };
+    // A file that lost its name while it was being opened (another file took
+    // its place) is opened again, to find the one now at the path.
+    platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 4 && handle == platform::INVALID_HANDLE_VALUE; ++attempt) {
+        handle = openAsAsked();
+        if (handle == platform::INVALID_HANDLE_VALUE) {
+            *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
+            return -1;
+        }
+        platform::BY_HANDLE_FILE_INFORMATION info{};
+        constexpr platform::DWORD kNotAFile =
+            platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
+        const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
+                           platform::GetFileInformationByHandle(handle, &info) &&
+                           (info.dwFileAttributes & kNotAFile) == 0 &&
+                           OpenedByItsOwnName(handle, path);
+        if (!plain || info.nNumberOfLinks != 1) {
+            platform::CloseHandle(handle);
+            handle = platform::INVALID_HANDLE_VALUE;
+            if (!plain || info.nNumberOfLinks != 0) {
+                break;
+            }
+        }
+    }
+    if (handle == platform::INVALID_HANDLE_VALUE) {
+        *platform::_errno() = EACCES;
+        return -1;
+    }
+    const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                             platform::kO_RDWR | platform::kO_BINARY);
+    if (fd == -1) {
+        platform::CloseHandle(handle);
+        return -1;
+    }
+    descriptor = fd;
+    return 0;
+}
+
+void BinaryFile::Swap(BinaryFile& other) noexcept {
+    const std::int32_t mine = descriptor;
+    descriptor = other.descriptor;
+    other.descriptor = mine;
+}
+
+bool BinaryFile::Lock(std::uint32_t patienceMs) {
+    if (!IsOpen()) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    // Asks again with growing pauses; the pauses add up to the patience.
+    platform::DWORD pause = 1;
+    for (std::uint32_t waited = 0;;) {
+        if (platform::LockFileEx(
+                handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0,
+                1, 0, &at)) {
+            return true;
+        }
+        if (platform::GetLastError() != platform::ERROR_LOCK_VIOLATION || waited >= patienceMs) {
+            return false;
+        }
+        platform::Sleep(pause);
+        waited += pause;
+        pause = pause < 16 ? pause * 2 : pause;
+    }
+}
+
+void BinaryFile::Unlock() {
+    if (!IsOpen()) {
+        return;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    platform::UnlockFileEx(handle, 0, 1, 0, &at);
+}
+
+std::int64_t BinaryFile::Links() {
+    if (!IsOpen()) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    if (!platform::GetFileInformationByHandle(handle, &info)) {
+        return -1;
+    }
+    return info.nNumberOfLinks;
+}
+
+bool BinaryFile::SetLength(std::int64_t length) {
+    return IsOpen() && platform::_chsize_s(descriptor, length) == 0;
 }
 
 void BinaryFile::Close() noexcept {

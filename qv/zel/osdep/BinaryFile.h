@@ -20,6 +20,11 @@ class BinaryFile {
         Create = 16,   // a missing file is created, readable and writable
     };
 
+    // How TryOpenPlain treats a missing file.
+    enum class Missing { Fail, Create };
+    // How TryOpenPlain treats an existing one.
+    enum class Existing { Open, Fail };
+
     BinaryFile() noexcept = default;  // closed
     ~BinaryFile();
     BinaryFile(const BinaryFile&) = delete;
@@ -30,7 +35,16 @@ class BinaryFile {
     int TryOpen(const DllWString& path, std::uint32_t flags);
     // TryOpen, throwing PosixError on failure.
     void Open(const DllWString& path, std::uint32_t flags);
+    // Opens for reading and writing a regular file with exactly one name,
+    // never what a link at the path leads to, shared with other openers for
+    // reading and writing but not for deleting it or putting another file in
+    // its place. A folder, a pipe, a device, a link or a file with another
+    // name too is refused with EACCES before a byte of it moves, and opening
+    // never waits for a peer. 0, or -1 with the runtime's error number set
+    // (ENOENT, EEXIST, EACCES...).
+    int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open);
     void Close() noexcept;
+    void Swap(BinaryFile& other) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
 
     // Bytes moved at the current position (0 from Read at the end of the
@@ -40,6 +54,20 @@ class BinaryFile {
     std::int32_t Write(const void* data, std::size_t count);
     // The new position, or -1. Origins are SEEK_SET, SEEK_CUR and SEEK_END.
     std::int32_t Seek(std::int32_t offset, int origin);
+
+    // An exclusive lock of this opening's, taken on a byte far beyond the end
+    // of any file it could be, so that readers and writers that take no lock
+    // never meet it. Waits about `patienceMs` at most for another holder;
+    // false when the lock was not had.
+    bool Lock(std::uint32_t patienceMs);
+    void Unlock();
+
+    // How many names the open file has: 0 once it has been deleted or
+    // replaced by another file; -1 on failure.
+    std::int64_t Links();
+
+    // Cuts or extends the file to `length` bytes. True on success.
+    bool SetLength(std::int64_t length);
 
   private:
     std::int32_t descriptor = -1;

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <vector>
 
+#include "platform/File.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
 #include "qv/zel/osdep/IntegerToString.h"
-#include "qv/zel/osdep/OSException.h"
 
 namespace qv::zel::osdep {
 
@@ -19,26 +18,35 @@ namespace fmt = eventlog;
 
 namespace {
 
-// Blank rows go out this many at a time: a new or resized file of 99,999 rows
-// then takes about a hundred writes instead of one per row.
-constexpr std::uint64_t kBlankRowsPerWrite = 1024;
+// How long a step waits for another process's step on the same file. A
+// resize of the largest log takes well under it; a process that holds the
+// lock longer is stuck, and its event is dropped rather than this one hung.
+constexpr std::uint32_t kLockPatienceMs = 1000;
+
+// Logs of up to this many rows (700 KB) are read through whenever they are
+// opened, so that any damage is found; larger ones only when the parts an
+// opening reads (the fixed parts, the markers, the rows next in use) show it.
+constexpr std::uint32_t kFullCheckRows = 1024;
+
+// Rows go out and are read this many at a time, so that a file of 99,999
+// rows takes about a hundred calls and no buffer of its size.
+constexpr std::uint64_t kRowsPerCall = 1024;
+
+constexpr std::size_t kMarkersLength = fmt::kMarkerLength * fmt::kMarkerCount;
 
 // The three markers, formatted before anything is written: formatting takes
 // storage and can fail, and a half-written set of counters must not follow.
-using Markers = std::array<std::array<char, fmt::kMarkerLength>, fmt::kMarkerCount>;
+// They go out in one write, so that no stop leaves them half old, half new.
+using Markers = std::array<char, kMarkersLength>;
 
 Markers MakeMarkers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
-    return {fmt::MakeMarker(first), fmt::MakeMarker(second), fmt::MakeMarker(third)};
-}
-
-// Stops at the first failed write.
-bool WriteMarkerBytes(BinaryFile& file, const Markers& markers) {
-    for (const auto& marker : markers) {
-        if (file.Write(marker.data(), marker.size()) != static_cast<std::int32_t>(marker.size())) {
-            return false;
-        }
+    Markers markers{};
+    const std::uint32_t values[] = {first, second, third};
+    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
+        const auto marker = fmt::MakeMarker(values[i]);
+        std::memcpy(markers.data() + i * fmt::kMarkerLength, marker.data(), marker.size());
     }
-    return true;
+    return markers;
 }
 
 std::int32_t Offset(std::uint64_t position) {
@@ -46,181 +54,447 @@ std::int32_t Offset(std::uint64_t position) {
     return static_cast<std::int32_t>(position);
 }
 
-// Rows are checked this many at a time, so that a file of 99,999 rows needs
-// no buffer of its size.
-constexpr std::uint64_t kRowsPerCheck = 1024;
+bool WriteAll(BinaryFile& file, const void* data, std::size_t count) {
+    return file.Write(data, count) == static_cast<std::int32_t>(count);
+}
+
+bool SeekTo(BinaryFile& file, std::uint64_t at) {
+    return file.Seek(Offset(at), SEEK_SET) == Offset(at);
+}
+
+bool ReadAt(BinaryFile& file, std::uint64_t at, char* into, std::size_t count) {
+    return SeekTo(file, at) && file.Read(into, count) == static_cast<std::int32_t>(count);
+}
+
+bool WriteAt(BinaryFile& file, std::uint64_t at, const void* data, std::size_t count) {
+    return SeekTo(file, at) && WriteAll(file, data, count);
+}
 
 bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
     return std::memcmp(bytes + offset, text.data(), text.size()) == 0;
 }
 
-// Whether a file whose counters and length fit a ring of `capacity` rows has
-// the rest of a log too: the markers' frames (their number fields are read
-// leniently, as a reader does), the header, every row's prefix and fixed
-// texts, the footer, and the highlight on no row, on the newest one, or on
-// the one after it, where an append stopped before its counters left it.
-// Anything else is damage, which would stay in the file for good if the file
-// were continued or its rows carried into a resize.
-bool HoldsLog(BinaryFile& file, std::uint32_t capacity, std::uint32_t newest) {
-    std::vector<char> head(fmt::kRowsOffset);
-    if (file.Seek(0, SEEK_SET) != 0 ||
-        file.Read(head.data(), head.size()) != static_cast<std::int32_t>(head.size())) {
-        return false;
-    }
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        const std::size_t at = i * fmt::kMarkerLength;
-        if (!Holds(head.data(), at, fmt::kBlankMarker.substr(0, fmt::kMarkerDigitsOffset)) ||
-            !Holds(head.data(), at + fmt::kMarkerDigitsOffset + fmt::kMarkerDigitsLength,
-                   fmt::kBlankMarker.substr(fmt::kMarkerDigitsOffset + fmt::kMarkerDigitsLength))) {
-            return false;
-        }
-    }
-    if (std::memcmp(head.data() + fmt::kHeaderOffset, fmt::kHeader.data(), fmt::kHeaderLength) !=
-        0) {
-        return false;
-    }
+struct Counters {
+    std::int64_t inUse = 0;
+    std::int64_t newest = 0;
+    std::int64_t capacity = 0;
+};
 
-    const std::string_view blank(fmt::kBlankRow.data(), fmt::kBlankRow.size());
-    const fmt::Cell fixed[] = {
-        {fmt::kTimeCell.offset + fmt::kTimeCell.length, fmt::kCenteredCell.size()},
-        {fmt::kPriorityCell.offset + fmt::kPriorityCell.length, fmt::kNextCell.size()},
-        {fmt::kModuleCell.offset + fmt::kModuleCell.length, fmt::kCenteredCell.size()},
-        {fmt::kLineCell.offset + fmt::kLineCell.length, fmt::kNextCell.size()},
-        {fmt::kRowCloseOffset, fmt::kRowClose.size()},
-    };
-    const std::uint32_t afterNewest = capacity == 0 ? 0 : newest % capacity + 1;
-    std::uint32_t highlighted = 0;
-    std::vector<char> rows(std::min<std::uint64_t>(capacity, kRowsPerCheck) * fmt::kRowLength);
-    for (std::uint64_t first = 1; first <= capacity; first += kRowsPerCheck) {
-        const std::uint64_t count = std::min<std::uint64_t>(kRowsPerCheck, capacity - first + 1);
-        const std::size_t bytes = static_cast<std::size_t>(count * fmt::kRowLength);
-        if (file.Read(rows.data(), bytes) != static_cast<std::int32_t>(bytes)) {
-            return false;
-        }
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const char* row = rows.data() + i * fmt::kRowLength;
-            const auto r = static_cast<std::uint32_t>(first + i);
-            if (Holds(row, 0, fmt::kNewestRowPrefix)) {
-                if (highlighted != 0 || (r != newest && r != afterNewest)) {
-                    return false;
-                }
-                highlighted = r;
-            } else if (!Holds(row, 0, fmt::kOrdinaryRowPrefix)) {
-                return false;
-            }
-            for (const fmt::Cell& text : fixed) {
-                if (!Holds(row, text.offset, blank.substr(text.offset, text.length))) {
-                    return false;
-                }
-            }
+// The numbers of the markers' fields, read as a reader reads them.
+Counters ParseMarkers(const char* head) {
+    std::int64_t values[fmt::kMarkerCount] = {};
+    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
+        values[i] =
+            fmt::ParseMarkerField(head + fmt::kMarkerFieldOffsets[i], fmt::kMarkerDigitsLength);
+    }
+    return {values[0], values[1], values[2]};
+}
+
+// Counters a ring of their capacity can have: rows 1 to rows-in-use hold the
+// events until the ring is full, and the newest row is the last of them.
+bool Fits(const Counters& c) {
+    return c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity && c.inUse >= 0 &&
+           c.inUse <= c.capacity && c.newest >= 0 && c.newest <= c.capacity &&
+           (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
+}
+
+// The fixed texts of a row after its prefix, and the cells texts go in.
+constexpr fmt::Cell kFixedTexts[] = {
+    {fmt::kTimeCell.offset + fmt::kTimeCell.length, fmt::kCenteredCell.size()},
+    {fmt::kPriorityCell.offset + fmt::kPriorityCell.length, fmt::kNextCell.size()},
+    {fmt::kModuleCell.offset + fmt::kModuleCell.length, fmt::kCenteredCell.size()},
+    {fmt::kLineCell.offset + fmt::kLineCell.length, fmt::kNextCell.size()},
+    {fmt::kRowCloseOffset, fmt::kRowClose.size()},
+};
+constexpr fmt::Cell kTextCells[] = {fmt::kTimeText, fmt::kPriorityCell, fmt::kModuleCell,
+                                    fmt::kLineCell, fmt::kDescriptionCell};
+
+const std::string_view kBlank(fmt::kBlankRow.data(), fmt::kBlankRow.size());
+
+// What a row of the file is.
+struct RowLook {
+    bool written = false;      // it holds an event: a text in a cell
+    bool highlighted = false;  // a written row with the newest row's prefix
+    bool exact = false;        // its prefix and fixed texts are whole
+};
+
+RowLook Look(const char* row) {
+    const bool gold = Holds(row, 0, fmt::kNewestRowPrefix);
+    int whole = gold || Holds(row, 0, fmt::kOrdinaryRowPrefix) ? 1 : 0;
+    for (const fmt::Cell& text : kFixedTexts) {
+        whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
+    }
+    bool texts = false;
+    for (const fmt::Cell& cell : kTextCells) {
+        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
+            texts = row[cell.offset + i] != ' ';
         }
     }
-    char footer[fmt::kFooter.size()];
-    return file.Read(footer, sizeof footer) == static_cast<std::int32_t>(sizeof footer) &&
-           Holds(footer, 0, fmt::kFooter);
+    RowLook look;
+    // A row whose fixed parts are mostly gone is not one that can be read;
+    // a torn prefix or a stray byte leaves the rest of it standing.
+    look.written = texts && whole >= 3;
+    look.highlighted = look.written && gold;
+    look.exact = whole == 6 && (look.written || !gold);
+    return look;
 }
+
+// The row as it must stand: its texts kept, its fixed parts whole, the
+// highlight only on the newest row, and a row without texts blank.
+void Normalize(char* row, bool newest) {
+    if (!Look(row).written) {
+        std::memcpy(row, fmt::kBlankRow.data(), fmt::kRowLength);
+        return;
+    }
+    const std::string_view prefix = newest ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
+    std::memcpy(row, prefix.data(), fmt::kRowPrefixLength);
+    for (const fmt::Cell& text : kFixedTexts) {
+        std::memcpy(row + text.offset, fmt::kBlankRow.data() + text.offset, text.length);
+    }
+}
+
+bool IsExact(const char* row, bool newest) {
+    const RowLook look = Look(row);
+    return look.exact && look.highlighted == newest && (look.written || !newest);
+}
+
+bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
+    if (count == 0) {
+        return true;
+    }
+    const std::uint64_t perWrite = std::min(count, kRowsPerCall);
+    std::vector<char> block(perWrite * fmt::kRowLength);
+    for (std::uint64_t i = 0; i < perWrite; ++i) {
+        std::memcpy(block.data() + i * fmt::kRowLength, fmt::kBlankRow.data(), fmt::kRowLength);
+    }
+    for (std::uint64_t left = count; left > 0;) {
+        const std::uint64_t now = std::min(left, perWrite);
+        if (!WriteAll(file, block.data(), now * fmt::kRowLength)) {
+            return false;
+        }
+        left -= now;
+    }
+    return true;
+}
+
+// A whole file from its start: the kept rows, oldest first, then blank
+// rows. A new file (resized false) has the counters of an empty ring whose
+// first event goes to row 1.
+bool WriteLog(BinaryFile& file, std::uint32_t capacity, const std::vector<char>& rows,
+              std::uint64_t keep, bool resized) {
+    const auto kept = static_cast<std::uint32_t>(keep);
+    const Markers markers =
+        resized ? MakeMarkers(kept, kept, capacity) : MakeMarkers(0, capacity, capacity);
+    return SeekTo(file, 0) && WriteAll(file, markers.data(), markers.size()) &&
+           WriteAll(file, fmt::kHeader.data(), fmt::kHeader.size()) &&
+           (keep == 0 || WriteAll(file, rows.data(), keep * fmt::kRowLength)) &&
+           WriteBlankRows(file, capacity - keep) &&
+           WriteAll(file, fmt::kFooter.data(), fmt::kFooter.size());
+}
+
+// Unlocks the file when the step ends, however it ends.
+class LockHeld {
+  public:
+    explicit LockHeld(BinaryFile& locked) : file(locked) {}
+    ~LockHeld() { file.Unlock(); }
+    LockHeld(const LockHeld&) = delete;
+    LockHeld& operator=(const LockHeld&) = delete;
+
+  private:
+    BinaryFile& file;
+};
 
 }  // namespace
 
-InternalEventLog::InternalEventLog(const DllWString& path, std::uint32_t requestedRows,
+InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requestedRows,
                                    std::uint32_t lowestPriority)
-    : rowCapacity(std::min(requestedRows, fmt::kMaxRowCapacity)), minimumPriority(lowestPriority) {
-    try {
-        file.Open(path, BinaryFile::ReadWrite);
-    } catch (const OSException&) {
-        try {
-            file.Open(path, BinaryFile::ReadWrite | BinaryFile::Create);
-        } catch (const OSException&) {
-            return;
-        }
-    }
-    std::uint32_t storedCapacity = 0;
-    if (!ReadCounters(storedCapacity)) {
-        BuildFresh(path);
-    } else if (storedCapacity != rowCapacity) {
-        Resize(path);
-    }
+    : path(logPath),
+      replacementPath(logPath),
+      wantedCapacity(std::min(requestedRows, fmt::kMaxRowCapacity)),
+      rowCapacity(wantedCapacity),
+      minimumPriority(lowestPriority) {
+    replacementPath.Append(u".new");
+    OpenFile();
 }
 
 InternalEventLog::~InternalEventLog() {
     file.Close();
 }
 
-// The counters of an existing file, trusted only when they describe a file of
-// exactly this length whose rows they stay inside, and that holds a log;
-// anything else (an empty or short file, text that is not a log, a file cut
-// short, grown or damaged) is rebuilt.
-bool InternalEventLog::ReadCounters(std::uint32_t& storedCapacity) {
-    std::int64_t values[fmt::kMarkerCount] = {};
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        char field[fmt::kMarkerReadLength + 1] = {};
-        if (file.Seek(fmt::kMarkerFieldOffsets[i], SEEK_SET) < 0) {
-            return false;
+// Opens the file and settles it under its lock. A replaced file is opened
+// again, to settle what now stands at the path; when the file could not be
+// replaced, it is kept with its own capacity.
+void InternalEventLog::OpenFile() {
+    retryOpen = false;
+    bool mayReplace = true;
+    for (int round = 0; round < 4; ++round) {
+        file.Close();
+        if (file.TryOpenPlain(path, BinaryFile::Missing::Create) != 0) {
+            return;  // no file of its own to write: closed for good
         }
-        const std::int32_t got = file.Read(field, fmt::kMarkerReadLength);
-        if (got <= 0) {
-            return false;
+        if (!LockOpenedFile()) {
+            break;
         }
-        values[i] = fmt::ParseMarkerField(field, static_cast<std::size_t>(got));
+        switch (Settle(mayReplace)) {
+            case Settled::Yes:
+                file.Unlock();
+                return;
+            case Settled::Replaced:
+                continue;
+            case Settled::NotReplaced:
+                mayReplace = false;
+                continue;
+            case Settled::Failed:
+                round = 4;
+                break;
+        }
     }
-    const std::int64_t inUse = values[0];
-    const std::int64_t newest = values[1];
-    const std::int64_t capacity = values[2];
-    if (capacity < 0 || capacity > fmt::kMaxRowCapacity || inUse < 0 || inUse > capacity ||
-        newest < 0 || newest > capacity || (inUse > 0 && newest == 0)) {
-        return false;
-    }
-    const std::int32_t length = file.Seek(0, SEEK_END);
-    if (length < 0 || static_cast<std::uint64_t>(length) !=
-                          fmt::FileLength(static_cast<std::uint64_t>(capacity))) {
-        return false;
-    }
-    if (!HoldsLog(file, static_cast<std::uint32_t>(capacity), static_cast<std::uint32_t>(newest))) {
-        return false;
-    }
-    rowsInUse = static_cast<std::uint32_t>(inUse);
-    newestRow = static_cast<std::uint32_t>(newest);
-    storedCapacity = static_cast<std::uint32_t>(capacity);
-    return true;
-}
-
-bool InternalEventLog::Reopen(const DllWString& path) {
+    // A failing system rather than a bad file: the next event tries again.
     file.Close();
-    try {
-        file.Open(path, BinaryFile::ReadWrite | BinaryFile::Truncate | BinaryFile::Create);
-    } catch (const OSException&) {
+    retryOpen = true;
+}
+
+// Locks the file just opened, and makes sure it still has its one name: one
+// removed since, or given another name too, is not written (the next event
+// opens what then stands at the path).
+bool InternalEventLog::LockOpenedFile() {
+    if (!file.Lock(kLockPatienceMs)) {
+        return false;
+    }
+    if (file.Links() != 1) {
+        file.Unlock();
         return false;
     }
     return true;
 }
 
-void InternalEventLog::BuildFresh(const DllWString& path) {
-    if (!Reopen(path)) {
-        return;
+// Under the lock: makes the file a log that can be continued. A file whose
+// rows cannot be located is written anew; one whose parts are damaged is
+// mended in place; one of another capacity is resized by a new file that
+// replaces it, or, when it cannot be replaced, followed as it is.
+InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
+    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
+        return Settled::Failed;
     }
-    newestRow = rowCapacity;  // so that the first event goes to row 1
-    rowsInUse = 0;
-    file.Seek(0, SEEK_SET);
-    WriteMarkers(0, rowCapacity, rowCapacity);
-    file.Write(fmt::kHeader.data(), fmt::kHeader.size());
-    WriteBlankRows(rowCapacity);
-    file.Write(fmt::kFooter.data(), fmt::kFooter.size());
+    const auto bytes = static_cast<std::uint64_t>(length);
+    char head[fmt::kRowsOffset];
+    std::uint64_t rows =
+        bytes < fmt::FileLength(0) ? 0 : (bytes - fmt::FileLength(0)) / fmt::kRowLength;
+    bool located = bytes >= fmt::FileLength(0) && fmt::FileLength(rows) == bytes &&
+                   rows <= fmt::kMaxRowCapacity;
+    if (!located && bytes >= fmt::kRowsOffset) {
+        // Bytes lost or added at the end: the rows still stand where the
+        // capacity marker says, when all of them are there.
+        if (!ReadAt(file, 0, head, sizeof head)) {
+            return Settled::Failed;
+        }
+        const Counters c = ParseMarkers(head);
+        if (c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity &&
+            bytes >= fmt::RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
+            rows = static_cast<std::uint64_t>(c.capacity);
+            if (!file.SetLength(static_cast<std::int64_t>(fmt::FileLength(rows)))) {
+                return Settled::Failed;
+            }
+            located = true;
+        }
+    }
+    if (!located) {
+        const std::vector<char> none;
+        if (mayReplace) {
+            return Replace(none, 0, false) ? Settled::Replaced : Settled::NotReplaced;
+        }
+        // Another process holds the file: written where it is, under the lock.
+        // Nothing in it could be read as a row.
+        if (!file.SetLength(0) || !WriteLog(file, wantedCapacity, none, 0, false)) {
+            return Settled::Failed;
+        }
+        rowCapacity = wantedCapacity;
+        rowsInUse = 0;
+        newestRow = wantedCapacity;
+        return Settled::Yes;
+    }
+    const auto capacity = static_cast<std::uint32_t>(rows);
+    if (!ReadAt(file, 0, head, sizeof head)) {
+        return Settled::Failed;
+    }
+    if (capacity <= kFullCheckRows || !LooksIntact(capacity, head)) {
+        if (!Mend(capacity, head)) {
+            return Settled::Failed;
+        }
+    }
+    if (capacity != wantedCapacity && mayReplace) {
+        std::vector<char> kept;
+        std::uint64_t keep = 0;
+        if (!ReadKeptRows(kept, keep)) {
+            return Settled::Failed;
+        }
+        return Replace(kept, keep, true) ? Settled::Replaced : Settled::NotReplaced;
+    }
+    return Settled::Yes;
+}
+
+// Whether the parts an opening of a large log reads are whole: the markers
+// as a writer leaves them, with counters that fit the file, the header, the
+// footer, the newest row and the next one.
+bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
+    const Counters c = ParseMarkers(head);
+    if (!Fits(c) || c.capacity != capacity ||
+        !Holds(head, fmt::kHeaderOffset,
+               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength))) {
+        return false;
+    }
+    const auto inUse = static_cast<std::uint32_t>(c.inUse);
+    const auto newest = static_cast<std::uint32_t>(c.newest);
+    const Markers exact = MakeMarkers(inUse, newest, capacity);
+    char footer[fmt::kFooter.size()];
+    if (std::memcmp(head, exact.data(), exact.size()) != 0 ||
+        !ReadAt(file, fmt::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
+        !Holds(footer, 0, fmt::kFooter)) {
+        return false;
+    }
+    std::array<char, fmt::kRowLength> row{};
+    if (newest != 0 && (!ReadRows(newest, 1, row.data()) || !IsExact(row.data(), inUse > 0))) {
+        return false;
+    }
+    const std::uint32_t next = newest % capacity + 1;
+    if (!ReadRows(next, 1, row.data()) || !IsExact(row.data(), false) ||
+        Look(row.data()).written != (inUse == capacity)) {
+        return false;
+    }
+    rowCapacity = capacity;
+    rowsInUse = inUse;
+    newestRow = newest;
+    return true;
+}
+
+// Reads every row and puts right in place what is not as a writer leaves it,
+// keeping every row that holds an event: the highlight goes to the newest
+// row alone, the counters are counted again from the rows, damaged fixed
+// texts, blank rows, header, markers and footer are written again.
+bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
+    const Counters found = ParseMarkers(head);
+    // What each row is: bit 0 written, bit 1 highlighted, bit 2 not exact.
+    std::vector<std::uint8_t> rows(capacity);
+    std::vector<std::uint32_t> highlighted;
+    bool anyWritten = false;
+    {
+        std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) * fmt::kRowLength);
+        if (!SeekTo(file, fmt::kRowsOffset)) {
+            return false;
+        }
+        for (std::uint64_t first = 1; first <= capacity; first += kRowsPerCall) {
+            const std::uint64_t count = std::min<std::uint64_t>(kRowsPerCall, capacity - first + 1);
+            const std::size_t size = static_cast<std::size_t>(count * fmt::kRowLength);
+            if (file.Read(block.data(), size) != static_cast<std::int32_t>(size)) {
+                return false;
+            }
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const RowLook look = Look(block.data() + i * fmt::kRowLength);
+                const auto r = static_cast<std::uint32_t>(first + i);
+                rows[r - 1] = static_cast<std::uint8_t>(
+                    (look.written ? 1 : 0) | (look.highlighted ? 2 : 0) | (look.exact ? 0 : 4));
+                anyWritten = anyWritten || look.written;
+                if (look.highlighted && highlighted.size() < 4) {
+                    highlighted.push_back(r);
+                }
+            }
+        }
+    }
+    const auto written = [&](std::int64_t r) {
+        return r >= 1 && r <= capacity && (rows[static_cast<std::size_t>(r - 1)] & 1) != 0;
+    };
+
+    // The newest row: the highlighted one where an append put it (on the row
+    // the markers name, or on the next when the append stopped before its
+    // counters), else the one the markers name, else a highlighted one, else
+    // the last of the rows written from row 1 on.
+    std::uint32_t newest = capacity;
+    std::uint32_t inUse = 0;
+    if (anyWritten) {
+        const std::int64_t named = found.newest;
+        const bool nameFits = named >= 0 && named <= capacity;
+        const std::int64_t mark = highlighted.empty() ? -1 : highlighted[0];
+        if (highlighted.size() == 1 && nameFits &&
+            (mark == named || mark == named % capacity + 1)) {
+            newest = highlighted[0];
+        } else if (written(named)) {
+            newest = static_cast<std::uint32_t>(named);
+        } else if (!highlighted.empty()) {
+            newest = highlighted[0];
+        } else {
+            newest = 1;
+            while (!written(newest)) {
+                ++newest;
+            }
+            while (written(newest + 1)) {
+                ++newest;
+            }
+        }
+        // A written row after the newest one is an older event: the ring has
+        // gone round. So it has when the markers say so: rows after the newest
+        // may have been blanked since.
+        inUse = found.inUse == capacity ? capacity : newest;
+        for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
+            if (written(r)) {
+                inUse = capacity;
+            }
+        }
+    } else if (std::memcmp(head, MakeMarkers(0, 0, capacity).data(), kMarkersLength) == 0) {
+        newest = 0;  // the empty ring a resize leaves
+    }
+
+    const Markers markers = MakeMarkers(inUse, newest, capacity);
+    if (std::memcmp(head, markers.data(), markers.size()) != 0 &&
+        !WriteAt(file, 0, markers.data(), markers.size())) {
+        return false;
+    }
+    if (!Holds(head, fmt::kHeaderOffset,
+               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength)) &&
+        !WriteAt(file, fmt::kHeaderOffset, fmt::kHeader.data(), fmt::kHeader.size())) {
+        return false;
+    }
+    std::array<char, fmt::kRowLength> row{};
+    for (std::uint32_t r = 1; r <= capacity; ++r) {
+        const std::uint8_t is = rows[r - 1];
+        const bool highlight = r == newest && (is & 1) != 0;
+        if ((is & 4) == 0 && ((is & 2) != 0) == highlight) {
+            continue;
+        }
+        if (!ReadRows(r, 1, row.data())) {
+            return false;
+        }
+        Normalize(row.data(), highlight);
+        if (!WriteAt(file, fmt::RowOffset(r), row.data(), row.size())) {
+            return false;
+        }
+    }
+    char footer[fmt::kFooter.size()];
+    const std::uint64_t footerAt = fmt::FileLength(capacity) - sizeof footer;
+    if (!ReadAt(file, footerAt, footer, sizeof footer)) {
+        return false;
+    }
+    if (!Holds(footer, 0, fmt::kFooter) &&
+        !WriteAt(file, footerAt, fmt::kFooter.data(), fmt::kFooter.size())) {
+        return false;
+    }
+    rowCapacity = capacity;
+    rowsInUse = inUse;
+    newestRow = newest;
+    return true;
 }
 
 bool InternalEventLog::ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into) {
-    if (count == 0) {
-        return true;
-    }
-    const std::uint64_t bytes = count * fmt::kRowLength;
-    return file.Seek(Offset(fmt::RowOffset(firstRow)), SEEK_SET) >= 0 &&
-           file.Read(into, bytes) == static_cast<std::int32_t>(bytes);
+    return count == 0 || ReadAt(file, fmt::RowOffset(firstRow), into,
+                                static_cast<std::size_t>(count * fmt::kRowLength));
 }
 
-// Keeps the newest rows that fit, oldest first in rows 1 to keep.
-void InternalEventLog::Resize(const DllWString& path) {
+// The newest rows that fit the wanted capacity, oldest first, the newest of
+// them highlighted.
+bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep) {
     const std::uint64_t n = rowsInUse;
     const std::uint64_t k = newestRow;
-    const std::uint64_t keep = std::min<std::uint64_t>(n, rowCapacity);
+    keep = std::min<std::uint64_t>(n, wantedCapacity);
     // Block A is the older part when the kept rows wrap around the end of the
     // ring, block B ends with the newest row.
     std::uint64_t aFirst = 0, aCount = 0, bFirst = 0, bCount = 0;
@@ -233,68 +507,56 @@ void InternalEventLog::Resize(const DllWString& path) {
         bFirst = k - keep + 1;
         bCount = keep;
     }
-    std::vector<char> rows(keep * fmt::kRowLength);
+    rows.assign(keep * fmt::kRowLength, ' ');
     char* a = rows.data();
     char* b = rows.data() + aCount * fmt::kRowLength;
     if (!ReadRows(aFirst, aCount, a) || !ReadRows(bFirst, bCount, b)) {
-        // What cannot be read back cannot be kept.
-        BuildFresh(path);
-        return;
+        return false;
     }
-    // The newest kept row carries the highlight and no other does. A file
-    // left by an append that stopped before its counters has it on the row
-    // after the one they name, which would land on an older row here.
     for (std::uint64_t i = 0; i < keep; ++i) {
         const std::string_view prefix =
             i + 1 == keep ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
         std::memcpy(rows.data() + i * fmt::kRowLength, prefix.data(), fmt::kRowPrefixLength);
     }
-    if (!Reopen(path)) {
-        return;
-    }
-    newestRow = static_cast<std::uint32_t>(keep);
-    rowsInUse = static_cast<std::uint32_t>(keep);
-    file.Seek(0, SEEK_SET);
-    if (!WriteMarkers(newestRow, newestRow, rowCapacity)) {
-        file.Close();
-        return;
-    }
-    file.Write(fmt::kHeader.data(), fmt::kHeader.size());
-    file.Write(rows.data(), rows.size());
-    WriteBlankRows(rowCapacity - keep);
-    file.Write(fmt::kFooter.data(), fmt::kFooter.size());
+    return true;
 }
 
-bool InternalEventLog::WriteMarkers(std::uint32_t first, std::uint32_t second,
-                                    std::uint32_t third) {
-    return WriteMarkerBytes(file, MakeMarkers(first, second, third));
-}
-
-void InternalEventLog::WriteBlankRows(std::uint64_t count) {
-    if (count == 0) {
-        return;
+// Writes the new file beside the old one and puts it in its place, so that a
+// stop or a failed write at any moment leaves the old file or the new one,
+// each whole. Leaves the log's file closed; false when the old file stays.
+bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized) {
+    // A copy a stopped process left behind, or whatever else took the name.
+    platform::DeleteFileW(replacementPath.Text());
+    BinaryFile fresh;
+    bool built = fresh.TryOpenPlain(replacementPath, BinaryFile::Missing::Create,
+                                    BinaryFile::Existing::Fail) == 0 &&
+                 WriteLog(fresh, wantedCapacity, rows, keep, resized);
+    const bool created = fresh.IsOpen();
+    fresh.Close();
+    // Windows replaces no file that is open, this log's own included.
+    file.Close();
+    if (built && !platform::MoveFileExW(replacementPath.Text(), path.Text(),
+                                        platform::MOVEFILE_REPLACE_EXISTING)) {
+        built = false;
     }
-    const std::uint64_t perWrite = std::min(count, kBlankRowsPerWrite);
-    std::vector<char> block(perWrite * fmt::kRowLength);
-    for (std::uint64_t i = 0; i < perWrite; ++i) {
-        std::memcpy(block.data() + i * fmt::kRowLength, fmt::kBlankRow.data(), fmt::kRowLength);
+    if (!built && created) {
+        platform::DeleteFileW(replacementPath.Text());
     }
-    for (std::uint64_t left = count; left > 0;) {
-        const std::uint64_t now = std::min(left, perWrite);
-        file.Write(block.data(), now * fmt::kRowLength);
-        left -= now;
-    }
+    return built;
 }
 
 bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,
                                 std::uint32_t line, const char* description) noexcept {
-    if (!IsOpen()) {
-        return false;
-    }
-    if (priority < minimumPriority || rowCapacity == 0) {
-        return true;
-    }
     try {
+        if (!IsOpen() && retryOpen) {
+            OpenFile();
+        }
+        if (!IsOpen()) {
+            return false;
+        }
+        if (priority < minimumPriority || rowCapacity == 0) {
+            return true;
+        }
         const DllString priorityText(IntegerToString(priority, 10));
         const DllString lineText(IntegerToString(line, 10));
         DllString timeText;
@@ -308,30 +570,47 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
     }
 }
 
-// Three seeks and five writes: the old newest row loses its highlight, the
-// new row goes in whole, then the counters.
+// Under the lock, from the file's own counters: the old newest row loses its
+// highlight, the new row goes in whole, then the counters.
 bool InternalEventLog::AppendRow(const DllString& time, const DllString& priority,
                                  const char* module, const DllString& line,
                                  const char* description) {
+    // No other process can replace or remove the file while this log holds
+    // it open, so the lock alone makes it this log's for the step.
+    if (!file.Lock(kLockPatienceMs)) {
+        return false;
+    }
+    const LockHeld held(file);
+    char head[kMarkersLength];
+    if (!ReadAt(file, 0, head, sizeof head)) {
+        return false;
+    }
+    Counters c = ParseMarkers(head);
+    // Counters that do not fit, or a capacity this log has not seen the file
+    // with, are checked against the file first.
+    if (!Fits(c) || c.capacity != rowCapacity) {
+        const std::int32_t length = file.Seek(0, SEEK_END);
+        if (!Fits(c) || length < 0 ||
+            static_cast<std::uint64_t>(length) !=
+                fmt::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+            if (Settle(false) != Settled::Yes) {
+                return false;
+            }
+            c = {rowsInUse, newestRow, rowCapacity};
+        }
+    }
+    rowCapacity = static_cast<std::uint32_t>(c.capacity);
+    rowsInUse = static_cast<std::uint32_t>(c.inUse);
+    newestRow = static_cast<std::uint32_t>(c.newest);
+    if (rowCapacity == 0) {
+        return true;
+    }
+
     const std::uint32_t nextNewest = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
     // Before the first write, so that an event in the file is never reported
     // as lost for want of storage for its counters.
     const Markers markers = MakeMarkers(nextInUse, nextNewest, rowCapacity);
-
-    if (newestRow != 0) {
-        // A write after a failed seek would land anywhere in the file.
-        if (file.Seek(Offset(fmt::RowOffset(newestRow)), SEEK_SET) < 0 ||
-            file.Write(fmt::kOrdinaryRowPrefix.data(), fmt::kRowPrefixLength) !=
-                static_cast<std::int32_t>(fmt::kRowPrefixLength)) {
-            return false;
-        }
-    }
-    newestRow = nextNewest;
-    rowsInUse = nextInUse;
-    if (file.Seek(Offset(fmt::RowOffset(newestRow)), SEEK_SET) < 0) {
-        return false;
-    }
 
     std::array<char, fmt::kRowLength> row = fmt::kBlankRow;
     std::memcpy(row.data(), fmt::kNewestRowPrefix.data(), fmt::kRowPrefixLength);
@@ -345,11 +624,19 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     fmt::PutPlain(row.data() + fmt::kLineCell.offset, fmt::kLineCell.length, text(line));
     fmt::PutEscaped(row.data() + fmt::kDescriptionCell.offset, fmt::kDescriptionCell.length,
                     description);
-    if (file.Write(row.data(), row.size()) != static_cast<std::int32_t>(row.size())) {
+
+    // A write after a failed seek would land anywhere in the file.
+    if (newestRow != 0 && !WriteAt(file, fmt::RowOffset(newestRow), fmt::kOrdinaryRowPrefix.data(),
+                                   fmt::kRowPrefixLength)) {
         return false;
     }
-
-    return file.Seek(0, SEEK_SET) >= 0 && WriteMarkerBytes(file, markers);
+    if (!WriteAt(file, fmt::RowOffset(nextNewest), row.data(), row.size()) ||
+        !WriteAt(file, 0, markers.data(), markers.size())) {
+        return false;
+    }
+    newestRow = nextNewest;
+    rowsInUse = nextInUse;
+    return true;
 }
 
 }  // namespace qv::zel::osdep

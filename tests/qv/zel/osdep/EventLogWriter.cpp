@@ -1,90 +1,110 @@
-// A process that appends events to a log file, for the test of two processes
-// on one file.
+// A process that appends events to a log file, and a judge of the file
+// afterwards, for the tests of many processes on one log.
 //
-//   qv_eventlog_writer PATH ROWS COUNT NAME --announce   opens the log, writes
-//       one event and prints "open"; goes on writing until it finds an event
-//       of another process in the file, then writes COUNT more
-//   qv_eventlog_writer PATH ROWS COUNT NAME --await      waits for a line on
-//       standard input, then opens the log and writes COUNT events
-//
-// Exits 0 when the log was open and every event went in.
+//   qv_eventlog_writer append PATH ROWS COUNT NAME [--acks]
+//       opens the log with ROWS rows and writes the events "NAME 0" to
+//       "NAME <COUNT - 1>"; with --acks prints each event's text on standard
+//       output once LogEvent has reported it written. Exits 0 when the log
+//       was open and every event went in.
+//   qv_eventlog_writer check PATH ROWS COUNT NAME...
+//       exits 0 when the file is a well-formed log of ROWS rows whose rows
+//       hold exactly the events "NAME 0" to "NAME <COUNT - 1>" of each NAME,
+//       each once, every process's in the order it wrote them, and nothing
+//       else; otherwise prints what is wrong.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
-#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
+#include "support/EventLogShape.h"
 
-int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s PATH ROWS COUNT NAME --announce|--await\n", argv[0]);
-        return 2;
-    }
-    const qv::zel::DllWString path(argv[1]);
-    const auto rows = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    const long count = std::strtol(argv[3], nullptr, 10);
-    const std::string name = argv[4];
-    const bool announce = std::strcmp(argv[5], "--announce") == 0;
+namespace {
 
-    if (!announce) {
-        std::string line;
-        std::getline(std::cin, line);
-    }
-    qv::zel::osdep::InternalEventLog log(path, rows, 0);
-    if (!log.IsOpen()) {
-        std::fprintf(stderr, "%s: the log is closed\n", name.c_str());
-        return 1;
-    }
+namespace eventlog = qv::test::eventlog;
+
+int Append(const char* path, std::uint32_t rows, long count, const std::string& name, bool acks) {
+    qv::zel::osdep::InternalEventLog log(qv::zel::DllWString(path), rows, 0);
     long failed = 0;
-    const auto append = [&](long i) {
+    for (long i = 0; i < count; ++i) {
         const std::string description = name + " " + std::to_string(i);
         if (!log.LogEvent(qv::zel::osdep::AbsTime::Now(), 1000, "qv/zel/osdep/Writer", 1,
                           description.c_str())) {
             ++failed;
+        } else if (acks) {
+            std::printf("%s\n", description.c_str());
+            std::fflush(stdout);
         }
-    };
-    long i = 0;
-    if (announce) {
-        append(i++);
-        std::printf("open\n");
-        std::fflush(stdout);
-        // The other process's events show once it writes beside this one.
-        qv::zel::osdep::BinaryFile reader;
-        reader.Open(path, 0);
-        std::string bytes(643 + 685 * static_cast<std::size_t>(rows), '\0');
-        const auto othersWrote = [&] {
-            reader.Seek(0, SEEK_SET);
-            const std::int32_t got = reader.Read(&bytes[0], bytes.size());
-            for (std::size_t at = 0;
-                 got > 0 && (at = bytes.find("</td><td>", at)) != std::string::npos; at += 9) {
-                const std::size_t text = at + 9;
-                if (bytes.compare(text, 1, " ") != 0 &&
-                    bytes.compare(text, name.size(), name) != 0 &&
-                    bytes.compare(text, 19, "qv/zel/osdep/Writer") != 0) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        constexpr long kPatience = 1000000;
-        while (!othersWrote()) {
-            if (i > kPatience) {
-                std::fprintf(stderr, "%s: no other process wrote\n", name.c_str());
-                return 1;
-            }
-            append(i++);
-        }
-    }
-    for (const long end = i + count; i < end;) {
-        append(i++);
     }
     if (failed != 0) {
-        std::fprintf(stderr, "%s: %ld events failed\n", name.c_str(), failed);
+        std::fprintf(stderr, "%s: %ld of %ld events failed\n", name.c_str(), failed, count);
         return 1;
     }
     return 0;
+}
+
+int Check(const char* path, std::uint32_t rows, long count, const std::vector<std::string>& names) {
+    const std::u16string windowsPath(path, path + std::strlen(path));
+    const std::string bytes = eventlog::ReadBytes(windowsPath);
+    eventlog::LogCounters counters;
+    const std::string fault = eventlog::LogFileFault(bytes, rows, &counters);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "the file is no log: %s\n", fault.c_str());
+        return 1;
+    }
+    // The rows in time order, oldest first, and the next event each process
+    // must have written.
+    const eventlog::LogFile file{bytes};
+    std::map<std::string, long> next;
+    for (const std::string& name : names) {
+        next[name] = 0;
+    }
+    int faults = 0;
+    for (std::uint32_t i = 0; i < counters.inUse; ++i) {
+        const std::uint32_t r =
+            (counters.newest + counters.capacity - counters.inUse + i) % counters.capacity + 1;
+        const std::string description = file.Description(r);
+        const std::size_t space = description.rfind(' ');
+        const auto it = next.find(description.substr(0, space));
+        if (space == std::string::npos || it == next.end() ||
+            description.substr(space + 1) != std::to_string(it->second)) {
+            std::fprintf(stderr, "row %u holds \"%s\"\n", r, description.c_str());
+            if (++faults > 10) {
+                return 1;
+            }
+            continue;
+        }
+        ++it->second;
+    }
+    for (const auto& [name, written] : next) {
+        if (written != count) {
+            std::fprintf(stderr, "%ld rows of %s instead of %ld\n", written, name.c_str(), count);
+            ++faults;
+        }
+    }
+    return faults == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 6 && std::strcmp(argv[1], "append") == 0) {
+        const bool acks = argc == 7 && std::strcmp(argv[6], "--acks") == 0;
+        return Append(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+                      std::strtol(argv[4], nullptr, 10), argv[5], acks);
+    }
+    if (argc >= 6 && std::strcmp(argv[1], "check") == 0) {
+        return Check(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
+                     std::strtol(argv[4], nullptr, 10),
+                     std::vector<std::string>(argv + 5, argv + argc));
+    }
+    std::fprintf(stderr,
+                 "usage: %s append PATH ROWS COUNT NAME [--acks]\n"
+                 "       %s check PATH ROWS COUNT NAME...\n",
+                 argv[0], argv[0]);
+    return 2;
 }

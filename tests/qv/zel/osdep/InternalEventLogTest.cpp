@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/EventLogFiles.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
+#include "support/EventLogFiles.h"
+#include "support/EventLogShape.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -18,6 +21,7 @@ using namespace qv::test::eventlog;
 using qv::zel::DllWString;
 using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;
+using qv::zel::osdep::BinaryFile;
 using qv::zel::osdep::InternalEventLog;
 
 constexpr char kModule[] = "qv/zel/osdep/Sample";
@@ -222,75 +226,85 @@ std::string Damaged(std::string bytes, std::size_t offset, const std::string& te
     return bytes.replace(offset, text.size(), text);
 }
 
-// Files that are not logs of their stated size are rebuilt, as an empty or
-// unreadable one is; nothing outside the rows is read or written.
-TEST_F(InternalEventLogTest, DamagedFilesAreRebuiltFresh) {
-    const std::string valid =
-        File(2, 2, 3, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")});
+// Opening mends a damaged file in place and keeps every row it can read:
+// one highlight, on the newest row; counters counted again from the rows;
+// the fixed parts written again. Only a file whose rows cannot be located is
+// written anew.
+TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
+    const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
+    const std::string valid = File(2, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")});
     const std::string body = valid.substr(54);
+    const std::string fresh = File(0, 3, 3);
     struct Case {
         const char* what;
         std::string bytes;
+        std::string mended;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"shorter than the markers", valid.substr(0, 40)},
-        {"cut behind the markers", valid.substr(0, 41)},
-        {"cut by one byte", valid.substr(0, valid.size() - 1)},
-        {"one byte too long", valid + "\n"},
-        {"not a log", std::string(valid.size(), 'x')},
+        {"empty", "", fresh},
+        {"shorter than the markers", valid.substr(0, 40), fresh},
+        {"cut behind the markers", valid.substr(0, 41), fresh},
+        {"not a log", std::string(valid.size(), 'x'), fresh},
+        {"cut by one byte", valid.substr(0, valid.size() - 1), valid},
+        {"one byte too long", valid + "\n", valid},
         {"markers that hold no numbers",
-         "<!--  abc     -->\n<!--          -->\n<!--xyz" + std::string(7, ' ') + "-->\n" + body},
-        {"rows in use above the capacity", Marker(4) + Marker(2) + Marker(3) + body},
-        {"newest row above the capacity", Marker(2) + Marker(4) + Marker(3) + body},
-        {"rows in use without a newest row", Marker(2) + Marker(0) + Marker(3) + body},
-        {"a negative counter", "<!---1        -->\n" + Marker(2) + Marker(3) + body},
-        {"a capacity beyond the format", Marker(2) + Marker(2) + Marker(4294967295U) + body},
-        // Counters and length that fit do not make a log: what else is damaged
-        // would stay in the file for good.
-        {"a marker without its frame", Damaged(valid, 18, "<!-x")},
-        {"a damaged header", Damaged(valid, 54, "<xtml>")},
-        {"a damaged row prefix", Damaged(valid, 618 + 41, "+")},
-        {"a row without its fixed texts", Damaged(valid, 618 + 674, "</td></tx>")},
-        {"a damaged footer", Damaged(valid, valid.size() - 8, "</htm>")},
+         "<!--  abc     -->\n<!--          -->\n<!--xyz" + std::string(7, ' ') + "-->\n" + body,
+         valid},
+        {"rows in use above the capacity", Marker(4) + Marker(2) + Marker(3) + body, valid},
+        {"a wrong rows-in-use marker", Marker(1) + Marker(2) + Marker(3) + body, valid},
+        {"newest row above the capacity", Marker(2) + Marker(4) + Marker(3) + body, valid},
+        {"rows in use without a newest row", Marker(2) + Marker(0) + Marker(3) + body, valid},
+        {"a negative counter", "<!---1        -->\n" + Marker(2) + Marker(3) + body, valid},
+        {"a capacity beyond the format", Marker(2) + Marker(2) + Marker(4294967295U) + body, valid},
+        {"a marker without its frame", Damaged(valid, 18, "<!-x"), valid},
+        {"a damaged header", Damaged(valid, 54, "<xtml>"), valid},
+        {"a damaged row prefix", Damaged(valid, 618 + 41, "+"), valid},
+        {"a torn row prefix", Damaged(valid, 618 + 685, kOrdinaryPrefix.substr(0, 20)), valid},
+        {"a row without its fixed texts", Damaged(valid, 618 + 674, "</td></tx>"), valid},
+        {"a stray byte in a blank row", Damaged(valid, 618 + 685 * 2 + 100, "x"), valid},
+        {"a damaged footer", Damaged(valid, valid.size() - 8, "</htm>"), valid},
         {"two highlighted rows",
-         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")})},
+         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}),
+         valid},
         {"the highlight on an older row",
-         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2")})},
+         File(2, 2, 3, {EventRow(kNewestPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2")}),
+         valid},
+        {"no highlight", File(2, 2, 3, {e1, EventRow(kOrdinaryPrefix, "event 2")}), valid},
+        // A blank row among the rows in use is a row of the ring all the same.
+        {"a blank row in use", File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")}),
+         File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")})},
+        {"a full ring with a blank row", File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}),
+         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteBytes(Path(), c.bytes);
         InternalEventLog log = Open(3);
-        EXPECT_EQ(ReadBytes(Path()), File(0, 3, 3));
+        EXPECT_EQ(ReadBytes(Path()), c.mended);
         ASSERT_TRUE(Log(log, "after"));
-        EXPECT_EQ(ReadBytes(Path()), File(1, 1, 3, {EventRow(kNewestPrefix, "after")}));
+        EXPECT_EQ(LogFileFault(ReadBytes(Path()), 3), "");
+        EXPECT_EQ(ReadLog(Path()).Description(c.mended == fresh ? 1 : 3), "after");
     }
-    // Damage of another capacity than the one asked for is rebuilt too, rather
-    // than read as rows that are not there.
+    // The rows of a damaged file of another capacity than the one asked for
+    // are kept by the resize.
     WriteBytes(Path(), Marker(9) + Marker(9) + Marker(3) + body);
     InternalEventLog log = Open(10);
-    EXPECT_EQ(ReadBytes(Path()), File(0, 10, 10));
+    EXPECT_EQ(ReadBytes(Path()), File(2, 2, 10, {e1, EventRow(kNewestPrefix, "event 2")}));
 }
 
-// An append that stopped after the rows-in-use marker leaves its row
-// highlighted and the newest-row marker one behind. The file is still a log;
-// a resize keeps its rows as the counters say, with the highlight on the row
-// that is now the newest.
-TEST_F(InternalEventLogTest, AFileLeftByAnInterruptedAppendIsContinuedAndResized) {
-    const std::string interrupted =
-        File(2, 1, 3, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")});
-    WriteBytes(Path(), interrupted);
+// An append that stopped after its row went in, before its counters, leaves
+// that row highlighted after the newest one the markers name. Its row is
+// kept as the newest.
+TEST_F(InternalEventLogTest, ARowWrittenBeforeAStopIsKeptAsTheNewest) {
+    const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
+    WriteBytes(Path(), File(1, 1, 3, {e1, EventRow(kNewestPrefix, "event 2")}));
     { InternalEventLog log = Open(3); }
-    EXPECT_EQ(ReadBytes(Path()), interrupted);
-    { InternalEventLog log = Open(5); }
-    EXPECT_EQ(
-        ReadBytes(Path()),
-        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 2"), EventRow(kNewestPrefix, "event 1")}));
+    EXPECT_EQ(ReadBytes(Path()), File(2, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}));
     InternalEventLog log = Open(5);
     ASSERT_TRUE(Log(log, "event 3"));
-    EXPECT_EQ(ReadLog(Path()).Newest(), 3U);
-    EXPECT_EQ(ReadLog(Path()).Description(1), "event 2");
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 5,
+                   {e1, EventRow(kOrdinaryPrefix, "event 2"), EventRow(kNewestPrefix, "event 3")}));
 }
 
 TEST_F(InternalEventLogTest, MarkersAreReadAsNumbersAtTheStartOfTheirFields) {
@@ -342,6 +356,122 @@ TEST_F(InternalEventLogTest, TheTimeCellShowsLocalTimeWithMilliseconds) {
     ASSERT_TRUE(log.LogEvent(time, 1000, kModule, 7, "timed"));
     EXPECT_EQ(ReadLog(Path()).RowBytes(1),
               Row(kNewestPrefix, "3/7/2021 4:05:09.123 PM", "1000", kModule, "7", "timed"));
+}
+
+// An append works from the file's own counters: markers damaged or a file
+// rewritten while the log holds it are mended or followed, keeping its rows.
+TEST_F(InternalEventLogTest, AnAppendMendsOrFollowsAFileChangedUnderIt) {
+    const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    ASSERT_TRUE(Log(log, "event 2"));
+    std::string damaged = ReadBytes(Path());
+    damaged.replace(0, 54, std::string(54, '#'));
+    WriteBytes(Path(), damaged);
+    ASSERT_TRUE(Log(log, "event 3"));
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {e1, EventRow(kOrdinaryPrefix, "event 2"), EventRow(kNewestPrefix, "event 3")}));
+    // Another capacity, written in place by some other program.
+    WriteBytes(Path(), File(1, 1, 5, {EventRow(kNewestPrefix, "other")}));
+    ASSERT_TRUE(Log(log, "event 4"));
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "other"), EventRow(kNewestPrefix, "event 4")}));
+}
+
+// Appends and openings wait a short while for the file's lock, then give up
+// rather than hang: the event is dropped, the file left as it is, and the
+// log goes on once the lock is free.
+TEST_F(InternalEventLogTest, ALockHeldElsewhereDropsTheEventInsteadOfHanging) {
+    Fill(3, 1);
+    const std::string before = ReadBytes(Path());
+    BinaryFile holder;
+    ASSERT_EQ(holder.TryOpenPlain(DllWString(Path().c_str()), BinaryFile::Missing::Fail), 0);
+    ASSERT_TRUE(holder.Lock(0));
+    {
+        InternalEventLog log = Open(3);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_TRUE(log.OpensAgain());
+        EXPECT_FALSE(Log(log, "while locked"));
+        EXPECT_EQ(ReadBytes(Path()), before);
+        holder.Unlock();
+        EXPECT_TRUE(Log(log, "event 2"));
+        ASSERT_TRUE(holder.Lock(0));
+        EXPECT_FALSE(Log(log, "locked again"));
+        holder.Unlock();
+        EXPECT_TRUE(Log(log, "event 3"));
+    }
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kNewestPrefix, "event 3")}));
+}
+
+// Two logs on one file, as two processes of one program have them: each
+// appends after the file's newest row, whatever its own capacity. A file that
+// another opener holds is not replaced, so a log asking for another capacity
+// follows the file's until it is opened again.
+TEST_F(InternalEventLogTest, LogsSharingAFileAppendAfterItsNewestRowAndFollowItsCapacity) {
+    InternalEventLog first = Open(4);
+    ASSERT_TRUE(Log(first, "event 1"));
+    InternalEventLog second = Open(2);
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_EQ(LogFileFault(ReadBytes(Path()), 4), "");
+    for (int i = 2; i <= 5; ++i) {
+        ASSERT_TRUE(Log(i % 2 == 0 ? second : first, "event " + std::to_string(i)));
+    }
+    EXPECT_EQ(ReadBytes(Path()),
+              File(4, 1, 4,
+                   {EventRow(kNewestPrefix, "event 5"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kOrdinaryPrefix, "event 3"), EventRow(kOrdinaryPrefix, "event 4")}));
+}
+
+// A file in the way that is not a regular file with one name of its own is
+// never written: the log stays closed and nothing changes anywhere.
+TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
+    namespace fs = std::filesystem;
+    const fs::path host = qv::test::HostPathOf(Path());
+    const std::u16string elsewhere = folder / u"elsewhere.txt";
+    const fs::path target = qv::test::HostPathOf(elsewhere);
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& log, const fs::path& target);
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"a hard link",
+         [](const fs::path& log, const fs::path& target) { fs::create_hard_link(target, log); }},
+        {"a symbolic link",
+         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); }},
+        {"a link to nothing",
+         [](const fs::path& log, const fs::path& target) {
+             fs::create_symlink(target.string() + ".missing", log);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(elsewhere, "33 bytes that are not the log...");
+        fs::remove_all(host);
+        try {
+            c.make(host, target);
+        } catch (const fs::filesystem_error& e) {
+            if (UnderWine()) {
+                std::printf("[   NOTE   ] %s: Wine cannot make one (%s)\n", c.what, e.what());
+                continue;
+            }
+            FAIL() << e.what();
+        }
+        {
+            InternalEventLog log = Open(3);
+            EXPECT_FALSE(log.IsOpen());
+            EXPECT_FALSE(Log(log, "nowhere"));
+        }
+        EXPECT_EQ(ReadBytes(elsewhere), "33 bytes that are not the log...");
+        EXPECT_FALSE(fs::exists(target.string() + ".missing"));
+        EXPECT_FALSE(Exists(Path() + u".new"));
+        fs::remove_all(host);
+    }
 }
 
 }  // namespace

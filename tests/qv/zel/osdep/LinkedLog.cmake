@@ -1,0 +1,30 @@
+# A symbolic link stands where a log would be, leading to another log file
+# and to no file at all: no event goes in, the file it leads to keeps its
+# bytes, and nothing is created where it leads.
+#   WRITER    the writer program (with EMULATOR, the program that runs it)
+#   FOLDER    a scratch folder's host path
+file(REMOVE_RECURSE "${FOLDER}")
+file(MAKE_DIRECTORY "${FOLDER}")
+set(target "${FOLDER}/target.html")
+execute_process(COMMAND ${EMULATOR} ${WRITER} append "Z:${target}" 3 1 t RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "no log to lead to: ${made}")
+endif()
+file(READ "${target}" before HEX)
+foreach(leads "${target}" "${FOLDER}/missing.html")
+  file(REMOVE "${FOLDER}/log.html")
+  file(CREATE_LINK "${leads}" "${FOLDER}/log.html" SYMBOLIC)
+  execute_process(COMMAND ${EMULATOR} ${WRITER} append "Z:${FOLDER}/log.html" 3 1 x
+                  RESULT_VARIABLE written ERROR_QUIET)
+  if(written EQUAL 0)
+    message(FATAL_ERROR "an event went in through a link to ${leads}")
+  endif()
+  file(READ "${target}" after HEX)
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the file the link leads to was written")
+  endif()
+  if(EXISTS "${FOLDER}/missing.html")
+    message(FATAL_ERROR "a file was created where the link leads")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${FOLDER}")
