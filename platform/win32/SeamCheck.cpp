@@ -31,44 +31,45 @@
 // The constants that the system spells as the seam does. Each name is pasted
 // or quoted, never expanded, until the checks below, where it expands to the
 // system's definition.
+// clang-format off
 #define QV_SEAM_CONSTANTS(X)                                                                       \
     /* Types.h */                                                                                  \
-    X(TRUE)                                                                                        \
-    X(FALSE)                                                                                       \
-    X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE) /* CodePage.h, Com.h */              \
-        X(CP_ACP) X(MEMCTX_TASK)                              /* Error.h */                        \
-        X(ERROR_SUCCESS) X(ERROR_FILE_NOT_FOUND) X(ERROR_PATH_NOT_FOUND) X(ERROR_ACCESS_DENIED)    \
-            X(ERROR_INVALID_HANDLE) X(ERROR_NOT_ENOUGH_MEMORY) X(ERROR_BAD_NETPATH)                \
-                X(ERROR_INVALID_PARAMETER) X(ERROR_INSUFFICIENT_BUFFER) X(ERROR_MOD_NOT_FOUND)     \
-                    X(ERROR_PROC_NOT_FOUND) X(ERROR_BAD_PATHNAME) X(ERROR_MORE_DATA)               \
-                        X(ERROR_MR_MID_NOT_FOUND) X(ERROR_NOACCESS) X(ERROR_INVALID_FLAGS)         \
-                            X(ERROR_KEY_DELETED) /* File.h, Library.h */                           \
-        X(MAX_PATH) X(INVALID_FILE_ATTRIBUTES) X(FILE_ATTRIBUTE_READONLY)                          \
-            X(FILE_ATTRIBUTE_DIRECTORY) X(FILE_ATTRIBUTE_ARCHIVE)                                  \
-                X(LOAD_WITH_ALTERED_SEARCH_PATH) /* Locale.h */                                    \
-        X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)     \
-            X(CSTR_LESS_THAN) X(CSTR_EQUAL) X(CSTR_GREATER_THAN) X(LOCALE_SDECIMAL)                \
-                X(LOCALE_SSHORTDATE) X(LOCALE_STIMEFORMAT) X(LOCALE_NOUSEROVERRIDE) X(CT_CTYPE1)   \
-                    X(C1_UPPER) X(C1_LOWER) X(C1_DIGIT) X(C1_SPACE) X(C1_PUNCT) X(C1_CNTRL)        \
-                        X(C1_BLANK) X(C1_XDIGIT) X(C1_ALPHA)                                       \
-                            X(C1_DEFINED) /* Message.h, MessageBox.h */                            \
-        X(FORMAT_MESSAGE_ALLOCATE_BUFFER) X(FORMAT_MESSAGE_IGNORE_INSERTS)                         \
-            X(FORMAT_MESSAGE_FROM_SYSTEM) X(MB_OK) X(MB_OKCANCEL) X(MB_ICONHAND)                   \
-                X(MB_ICONQUESTION) X(MB_ICONEXCLAMATION) X(MB_ICONASTERISK) X(MB_SYSTEMMODAL)      \
-                    X(MB_TASKMODAL) X(MB_SERVICE_NOTIFICATION) X(IDOK)                             \
-                        X(IDCANCEL) /* Registry.h */                                               \
-        X(KEY_QUERY_VALUE) X(KEY_SET_VALUE) X(KEY_CREATE_SUB_KEY) X(KEY_ENUMERATE_SUB_KEYS)        \
-            X(KEY_NOTIFY) X(KEY_CREATE_LINK) X(KEY_WOW64_64KEY) X(KEY_WOW64_32KEY) X(DELETE)       \
-                X(READ_CONTROL) X(WRITE_DAC) X(WRITE_OWNER) X(MAXIMUM_ALLOWED) X(GENERIC_ALL)      \
-                    X(GENERIC_EXECUTE) X(GENERIC_WRITE) X(GENERIC_READ) X(KEY_READ) X(KEY_WRITE)   \
-                        X(KEY_EXECUTE) X(KEY_ALL_ACCESS) X(REG_OPTION_NON_VOLATILE)                \
-                            X(REG_OPTION_VOLATILE) X(REG_CREATED_NEW_KEY)                          \
-                                X(REG_OPENED_EXISTING_KEY) X(REG_NONE) X(REG_SZ) X(REG_EXPAND_SZ)  \
-                                    X(REG_BINARY) X(REG_DWORD) X(REG_DWORD_BIG_ENDIAN) X(REG_LINK) \
-                                        X(REG_MULTI_SZ) X(REG_QWORD) /* Shell.h */                 \
-        X(CSIDL_COMMON_APPDATA) X(SHGFP_TYPE_CURRENT) X(SHGFP_TYPE_DEFAULT)                        \
-            X(E_FAIL) /* Thread.h */                                                               \
-        X(INFINITE) X(WAIT_OBJECT_0) X(WAIT_TIMEOUT) X(WAIT_FAILED) X(STILL_ACTIVE)
+    X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE)                     \
+    /* CodePage.h, Com.h */                                                                        \
+    X(CP_ACP) X(MEMCTX_TASK)                                                                       \
+    /* Error.h */                                                                                  \
+    X(ERROR_SUCCESS) X(ERROR_FILE_NOT_FOUND) X(ERROR_PATH_NOT_FOUND) X(ERROR_ACCESS_DENIED)        \
+    X(ERROR_INVALID_HANDLE) X(ERROR_NOT_ENOUGH_MEMORY) X(ERROR_BAD_NETPATH)                        \
+    X(ERROR_INVALID_PARAMETER) X(ERROR_INSUFFICIENT_BUFFER) X(ERROR_MOD_NOT_FOUND)                 \
+    X(ERROR_PROC_NOT_FOUND) X(ERROR_BAD_PATHNAME) X(ERROR_MORE_DATA) X(ERROR_MR_MID_NOT_FOUND)     \
+    X(ERROR_NOACCESS) X(ERROR_INVALID_FLAGS) X(ERROR_KEY_DELETED)                                  \
+    /* File.h, Library.h */                                                                        \
+    X(MAX_PATH) X(INVALID_FILE_ATTRIBUTES) X(FILE_ATTRIBUTE_READONLY)                              \
+    X(FILE_ATTRIBUTE_DIRECTORY) X(FILE_ATTRIBUTE_ARCHIVE) X(LOAD_WITH_ALTERED_SEARCH_PATH)         \
+    /* Locale.h */                                                                                 \
+    X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
+    X(CSTR_LESS_THAN) X(CSTR_EQUAL) X(CSTR_GREATER_THAN) X(LOCALE_SDECIMAL) X(LOCALE_SSHORTDATE)   \
+    X(LOCALE_STIMEFORMAT) X(LOCALE_NOUSEROVERRIDE) X(CT_CTYPE1) X(C1_UPPER) X(C1_LOWER)            \
+    X(C1_DIGIT) X(C1_SPACE) X(C1_PUNCT) X(C1_CNTRL) X(C1_BLANK) X(C1_XDIGIT) X(C1_ALPHA)           \
+    X(C1_DEFINED)                                                                                  \
+    /* Message.h, MessageBox.h */                                                                  \
+    X(FORMAT_MESSAGE_ALLOCATE_BUFFER) X(FORMAT_MESSAGE_IGNORE_INSERTS)                             \
+    X(FORMAT_MESSAGE_FROM_SYSTEM) X(MB_OK) X(MB_OKCANCEL) X(MB_ICONHAND) X(MB_ICONQUESTION)        \
+    X(MB_ICONEXCLAMATION) X(MB_ICONASTERISK) X(MB_SYSTEMMODAL) X(MB_TASKMODAL)                     \
+    X(MB_SERVICE_NOTIFICATION) X(IDOK) X(IDCANCEL)                                                 \
+    /* Registry.h */                                                                               \
+    X(KEY_QUERY_VALUE) X(KEY_SET_VALUE) X(KEY_CREATE_SUB_KEY) X(KEY_ENUMERATE_SUB_KEYS)            \
+    X(KEY_NOTIFY) X(KEY_CREATE_LINK) X(KEY_WOW64_64KEY) X(KEY_WOW64_32KEY) X(DELETE)               \
+    X(READ_CONTROL) X(WRITE_DAC) X(WRITE_OWNER) X(MAXIMUM_ALLOWED) X(GENERIC_ALL)                  \
+    X(GENERIC_EXECUTE) X(GENERIC_WRITE) X(GENERIC_READ) X(KEY_READ) X(KEY_WRITE) X(KEY_EXECUTE)    \
+    X(KEY_ALL_ACCESS) X(REG_OPTION_NON_VOLATILE) X(REG_OPTION_VOLATILE) X(REG_CREATED_NEW_KEY)     \
+    X(REG_OPENED_EXISTING_KEY) X(REG_NONE) X(REG_SZ) X(REG_EXPAND_SZ) X(REG_BINARY) X(REG_DWORD)   \
+    X(REG_DWORD_BIG_ENDIAN) X(REG_LINK) X(REG_MULTI_SZ) X(REG_QWORD)                               \
+    /* Shell.h */                                                                                  \
+    X(CSIDL_COMMON_APPDATA) X(SHGFP_TYPE_CURRENT) X(SHGFP_TYPE_DEFAULT) X(E_FAIL)                  \
+    /* Thread.h */                                                                                 \
+    X(INFINITE) X(WAIT_OBJECT_0) X(WAIT_TIMEOUT) X(WAIT_FAILED) X(STILL_ACTIVE)
+// clang-format on
 
 namespace taken {
 #define QV_TAKE(name) constexpr auto seam_##name = qv::platform::name;
