@@ -174,7 +174,7 @@ class Registry {
         const std::shared_ptr<Key>& hive = local->hives[PredefinedHive(s.hive)];
         switch (s.kind) {
             case Kind::CreateKey:
-                tree::FindOrCreate(hive, s.key, nullptr);
+                tree::FindOrCreate(hive, s.key);
                 break;
             case Kind::DeleteKey:
                 if (!s.key.empty()) {
@@ -184,8 +184,7 @@ class Registry {
                 }
                 break;
             case Kind::SetValue:
-                tree::SetValue(*tree::FindOrCreate(hive, s.key, nullptr), s.valueName, s.type,
-                               s.data);
+                tree::SetValue(*tree::FindOrCreate(hive, s.key), s.valueName, s.type, s.data);
                 break;
             case Kind::DeleteValue:
                 if (const std::shared_ptr<Key> key = tree::Find(hive, s.key)) {
@@ -384,7 +383,7 @@ LONG RegCreateKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD Reserved, WCHAR* /*
     if (readOnly && (!existing || (opened.access & kWriteRights) != 0)) {
         return Result(ERROR_ACCESS_DENIED);
     }
-    opened.key = existing ? existing : tree::FindOrCreate(from.key, path, nullptr);
+    opened.key = existing ? existing : tree::FindOrCreate(from.key, path);
     if (lpdwDisposition != nullptr) {
         *lpdwDisposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }

@@ -78,7 +78,7 @@ std::shared_ptr<Key> Find(const std::shared_ptr<Key>& from,
 }
 
 std::shared_ptr<Key> FindOrCreate(const std::shared_ptr<Key>& from,
-                                  const std::vector<std::u16string>& path, bool* created) {
+                                  const std::vector<std::u16string>& path) {
     std::shared_ptr<Key> key = from;
     for (const std::u16string& name : path) {
         const auto it = key->subkeys.find(Folded(name));
@@ -86,9 +86,6 @@ std::shared_ptr<Key> FindOrCreate(const std::shared_ptr<Key>& from,
             key = it->second;
         } else {
             key = Child(key, name);
-            if (created != nullptr) {
-                *created = true;
-            }
         }
     }
     return key;

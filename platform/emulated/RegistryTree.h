@@ -47,9 +47,9 @@ std::shared_ptr<Computer> NewComputer(std::u16string name);
 std::shared_ptr<Key> Find(const std::shared_ptr<Key>& from,
                           const std::vector<std::u16string>& path);
 
-// Creates what is missing; `created` (when given) is set when anything was.
+// The key `path` names below `from`; the keys missing on the way are created.
 std::shared_ptr<Key> FindOrCreate(const std::shared_ptr<Key>& from,
-                                  const std::vector<std::u16string>& path, bool* created);
+                                  const std::vector<std::u16string>& path);
 
 // Deletes every key below `key` and its values; `key` itself stays.
 void Empty(Key& key);
