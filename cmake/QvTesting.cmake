@@ -76,7 +76,9 @@ endif()
 
 # Sanitizer builds: leaks are errors, and the emulated task allocator must be
 # able to report a refused request as null, as the real one does, instead of
-# the sanitizer ending the process.
+# the sanitizer ending the process. The only place the sanitizers' options are
+# given: every test gets them through qv_test_environment, whichever way ctest
+# is run.
 set(QV_TEST_ENVIRONMENT "")
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
   list(APPEND QV_TEST_ENVIRONMENT
@@ -92,7 +94,8 @@ endif()
 #   LINUX_ONLY marks tests that use the emulated platform's hooks.
 #   MODULE names the page module the test loads at run time: it is built
 #   first, and its path is the definition QV_PAGE_MODULE_PATH.
-#   ENVIRONMENT is added to the test's environment; under Wine, variables
+#   ENVIRONMENT is set in the test's environment after what every test gets
+#   (so QV_PLATFORM_REGISTRY can name a seed file); under Wine, variables
 #   that begin with QT_ are given with the WINE prefix, the only way Wine
 #   hands them to a Windows program.
 #   LABELS become the test's CTest labels; for each label L the target
@@ -118,7 +121,8 @@ function(qv_add_test name)
   qv_test_environment(${name})
   if(T_ENVIRONMENT)
     qv_wine_names(T_ENVIRONMENT)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENVIRONMENT})
+    qv_environment_changes(changes ${T_ENVIRONMENT})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
   endif()
   foreach(label IN LISTS T_LABELS)
     set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
@@ -141,17 +145,10 @@ function(qv_test_environment)
     if(NOT CMAKE_CROSSCOMPILING)
       set(own "QV_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/platform-root/${test}")
     endif()
-    set(changes "")
-    foreach(setting IN LISTS QV_TEST_ENVIRONMENT QV_WINE_ENVIRONMENT own)
-      string(FIND "${setting}" "=" at)
-      string(SUBSTRING "${setting}" 0 ${at} variable)
-      math(EXPR at "${at} + 1")
-      string(SUBSTRING "${setting}" ${at} -1 value)
-      list(APPEND changes "${variable}=set:${value}")
-    endforeach()
+    qv_environment_changes(changes ${QV_TEST_ENVIRONMENT} ${QV_WINE_ENVIRONMENT} ${own})
     if(NOT CMAKE_CROSSCOMPILING)
       # A developer's own registry file must not seed the tests; tests that want
-      # one set it after this.
+      # one set it after this (qv_add_test's ENVIRONMENT).
       list(APPEND changes "QV_PLATFORM_REGISTRY=unset:")
     endif()
     if(changes)
@@ -161,6 +158,20 @@ function(qv_test_environment)
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qv_wine)
     endif()
   endforeach()
+endfunction()
+
+# qv_environment_changes(OUT_VARIABLE VAR=value...)
+#   The settings as ENVIRONMENT_MODIFICATION items that set each variable.
+function(qv_environment_changes out)
+  set(changes "")
+  foreach(setting IN LISTS ARGN)
+    string(FIND "${setting}" "=" at)
+    string(SUBSTRING "${setting}" 0 ${at} variable)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${setting}" ${at} -1 value)
+    list(APPEND changes "${variable}=set:${value}")
+  endforeach()
+  set(${out} "${changes}" PARENT_SCOPE)
 endfunction()
 
 # qv_wine_names(LIST_VARIABLE)

@@ -17,19 +17,28 @@ using REGSAM = DWORD;
 struct SECURITY_ATTRIBUTES;  // only ever passed as null here
 
 namespace detail {
-// Predefined handles are sign-extended 32-bit values, as in the Windows headers.
+// Predefined handles are sign-extended 32-bit values, as in the Windows headers;
+// the numbers are named so that the Win32 backend can check them.
+constexpr std::uint32_t kClassesRoot = 0x80000000U;
+constexpr std::uint32_t kCurrentUser = 0x80000001U;
+constexpr std::uint32_t kLocalMachine = 0x80000002U;
+constexpr std::uint32_t kUsers = 0x80000003U;
+constexpr std::uint32_t kCurrentConfig = 0x80000005U;
+
+constexpr std::intptr_t PredefinedKeyBits(std::uint32_t value) {
+    return static_cast<std::intptr_t>(static_cast<std::int32_t>(value));
+}
 inline HKEY PredefinedKey(std::uint32_t value) {
-    return reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(value)));
+    return reinterpret_cast<HKEY>(PredefinedKeyBits(value));
 }
 }  // namespace detail
 
-inline const HKEY HKEY_CLASSES_ROOT = detail::PredefinedKey(0x80000000U);
-inline const HKEY HKEY_CURRENT_USER = detail::PredefinedKey(0x80000001U);
-inline const HKEY HKEY_LOCAL_MACHINE = detail::PredefinedKey(0x80000002U);
-inline const HKEY HKEY_USERS = detail::PredefinedKey(0x80000003U);
-inline const HKEY HKEY_CURRENT_CONFIG = detail::PredefinedKey(0x80000005U);
+inline const HKEY HKEY_CLASSES_ROOT = detail::PredefinedKey(detail::kClassesRoot);
+inline const HKEY HKEY_CURRENT_USER = detail::PredefinedKey(detail::kCurrentUser);
+inline const HKEY HKEY_LOCAL_MACHINE = detail::PredefinedKey(detail::kLocalMachine);
+inline const HKEY HKEY_USERS = detail::PredefinedKey(detail::kUsers);
+inline const HKEY HKEY_CURRENT_CONFIG = detail::PredefinedKey(detail::kCurrentConfig);
 
-// Access rights.
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 constexpr REGSAM KEY_SET_VALUE = 0x0002;
 constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;

@@ -1,6 +1,7 @@
-// The registry in memory: predefined hives, keys with case-insensitive names,
-// typed values. Seeded at first use from the .reg file named by
-// QV_PLATFORM_REGISTRY. Remote computers exist only when a test adds them.
+// The registry calls over the tree in memory (RegistryTree.h): handles, access
+// rights, paths and the calls' error rules. Seeded at first use from the .reg
+// file named by QV_PLATFORM_REGISTRY. Remote computers exist only when a test
+// adds them.
 #include "platform/Registry.h"
 
 #include <fcntl.h>
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,10 +22,17 @@
 #include "platform/Error.h"
 #include "platform/emulated/Hooks.h"
 #include "platform/emulated/RegFile.h"
+#include "platform/emulated/RegistryTree.h"
 
 namespace qv::platform {
 
 namespace {
+
+namespace tree = emulated::registry;
+using tree::Computer;
+using tree::Folded;
+using tree::Key;
+using tree::kHives;
 
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr REGSAM kWriteRights =
@@ -36,128 +42,8 @@ LONG Result(DWORD code) {
     return static_cast<LONG>(code);
 }
 
-// Names compare as the system compares them: case folded to upper case.
-// Covers Latin-1, Latin Extended-A, Greek and Cyrillic, which is what
-// configuration names use.
-char16_t Upper(char16_t c) {
-    if (c < 0x80) {
-        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
-    }
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F)) {
-        return static_cast<char16_t>(c - 0x20);
-    }
-    if (c == 0xFF) {
-        return 0x178;
-    }
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-        c != 0x17F) {
-        // Pairs of upper and lower case, upper first; the pairing shifts at
-        // 0x139 and again at 0x179.
-        const bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
-        return shifted == ((c & 1) == 0) ? static_cast<char16_t>(c - 1) : c;
-    }
-    if (c >= 0x450 && c <= 0x45F) {
-        return static_cast<char16_t>(c - 0x50);
-    }
-    return c;
-}
-
-std::u16string Folded(std::u16string_view name) {
-    std::u16string out(name);
-    std::transform(out.begin(), out.end(), out.begin(), Upper);
-    return out;
-}
-
 std::u16string_view TextOf(const WCHAR* text) {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text);
-}
-
-struct Value {
-    std::u16string name;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
-
-struct Key {
-    std::u16string name;
-    std::weak_ptr<Key> parent;
-    std::map<std::u16string, std::shared_ptr<Key>> subkeys;  // by folded name
-    std::map<std::u16string, Value> values;                  // by folded name; "" the default
-    bool deleted = false;
-};
-
-// Every key below `key` (and `key` itself) now answers ERROR_KEY_DELETED
-// through the handles still open on it.
-void MarkDeleted(Key& key) {
-    key.deleted = true;
-    for (auto& [name, sub] : key.subkeys) {
-        MarkDeleted(*sub);
-    }
-    key.subkeys.clear();
-    key.values.clear();
-}
-
-enum Hive { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, kHives };
-
-struct Computer {
-    std::u16string name;  // folded, without leading backslashes; empty: this computer
-    std::shared_ptr<Key> hives[kHives];
-};
-
-std::shared_ptr<Key> Child(const std::shared_ptr<Key>& parent, std::u16string_view name) {
-    auto key = std::make_shared<Key>();
-    key->name = std::u16string(name);
-    key->parent = parent;
-    parent->subkeys[Folded(name)] = key;
-    return key;
-}
-
-std::shared_ptr<Key> Find(const std::shared_ptr<Key>& from,
-                          const std::vector<std::u16string>& path) {
-    std::shared_ptr<Key> key = from;
-    for (const std::u16string& name : path) {
-        const auto it = key->subkeys.find(Folded(name));
-        if (it == key->subkeys.end()) {
-            return nullptr;
-        }
-        key = it->second;
-    }
-    return key;
-}
-
-// Creates what is missing; `created` tells whether anything was.
-std::shared_ptr<Key> FindOrCreate(const std::shared_ptr<Key>& from,
-                                  const std::vector<std::u16string>& path, bool* created) {
-    std::shared_ptr<Key> key = from;
-    for (const std::u16string& name : path) {
-        const auto it = key->subkeys.find(Folded(name));
-        if (it != key->subkeys.end()) {
-            key = it->second;
-        } else {
-            key = Child(key, name);
-            if (created != nullptr) {
-                *created = true;
-            }
-        }
-    }
-    return key;
-}
-
-// A fresh machine's hives, with the keys every installation has.
-std::shared_ptr<Computer> NewComputer(std::u16string name) {
-    auto computer = std::make_shared<Computer>();
-    computer->name = std::move(name);
-    for (auto& hive : computer->hives) {
-        hive = std::make_shared<Key>();
-    }
-    const std::shared_ptr<Key> software = Child(computer->hives[LocalMachine], u"SOFTWARE");
-    Child(software, u"Classes");
-    Child(software, u"WOW6432Node");
-    Child(computer->hives[LocalMachine], u"SYSTEM");
-    Child(computer->hives[CurrentUser], u"Software");
-    Child(computer->hives[Users], u".DEFAULT");
-    return computer;
 }
 
 // What a handle stands for.
@@ -241,15 +127,15 @@ class Registry {
     void Clear() {
         if (local) {
             for (auto& hive : local->hives) {
-                MarkDeleted(*hive);
+                tree::MarkDeleted(*hive);
             }
         }
         for (auto& remote : remotes) {
             for (auto& hive : remote->hives) {
-                MarkDeleted(*hive);
+                tree::MarkDeleted(*hive);
             }
         }
-        local = NewComputer(u"");
+        local = tree::NewComputer(u"");
         remotes.clear();
         localMachineWritable = true;
         ready = true;
@@ -323,35 +209,24 @@ class Registry {
         const std::shared_ptr<Key>& hive = local->hives[PredefinedHive(s.hive)];
         switch (s.kind) {
             case Kind::CreateKey:
-                FindOrCreate(hive, s.key, nullptr);
+                tree::FindOrCreate(hive, s.key);
                 break;
             case Kind::DeleteKey:
                 if (!s.key.empty()) {
-                    if (const std::shared_ptr<Key> key = Find(hive, s.key)) {
-                        Remove(key);
+                    if (const std::shared_ptr<Key> key = tree::Find(hive, s.key)) {
+                        tree::Remove(key);
                     }
                 }
                 break;
-            case Kind::SetValue: {
-                Value& v = FindOrCreate(hive, s.key, nullptr)->values[Folded(s.valueName)];
-                v.name = s.valueName;
-                v.type = s.type;
-                v.data = s.data;
+            case Kind::SetValue:
+                tree::SetValue(*tree::FindOrCreate(hive, s.key), s.valueName, s.type, s.data);
                 break;
-            }
             case Kind::DeleteValue:
-                if (const std::shared_ptr<Key> key = Find(hive, s.key)) {
-                    key->values.erase(Folded(s.valueName));
+                if (const std::shared_ptr<Key> key = tree::Find(hive, s.key)) {
+                    tree::DeleteValue(*key, s.valueName);
                 }
                 break;
         }
-    }
-
-    static void Remove(const std::shared_ptr<Key>& key) {
-        if (const std::shared_ptr<Key> parent = key->parent.lock()) {
-            parent->subkeys.erase(Folded(key->name));
-        }
-        MarkDeleted(*key);
     }
 
     DWORD Resolve(HKEY handle, OpenKey& out) {
@@ -376,12 +251,12 @@ class Registry {
     // The local machine hive of an account that is not an administrator.
     bool IsReadOnly(const OpenKey& key) const {
         return !localMachineWritable && key.computer == local &&
-               (key.hive == LocalMachine || key.hive == ClassesRoot);
+               (key.hive == tree::LocalMachine || key.hive == tree::ClassesRoot);
     }
 
     // HKEY_LOCAL_MACHINE\Software seen by a 32-bit program.
     static void Redirect(const OpenKey& from, REGSAM desired, std::vector<std::u16string>& path) {
-        if (from.hiveRoot && from.hive == LocalMachine && (desired & KEY_WOW64_32KEY) != 0 &&
+        if (from.hiveRoot && from.hive == tree::LocalMachine && (desired & KEY_WOW64_32KEY) != 0 &&
             !path.empty() && Folded(path[0]) == u"SOFTWARE" &&
             (path.size() < 2 || Folded(path[1]) != u"WOW6432NODE")) {
             path.insert(path.begin() + 1, u"WOW6432Node");
@@ -442,7 +317,7 @@ LONG RegConnectRegistryW(const WCHAR* lpMachineName, HKEY hKey, PHKEY phkResult)
     }
     // Only these two hives can be reached over the network.
     const int hive = PredefinedHive(hKey);
-    if (hive != LocalMachine && hive != Users) {
+    if (hive != tree::LocalMachine && hive != tree::Users) {
         return Result(ERROR_INVALID_HANDLE);
     }
     OpenKey key;
@@ -505,7 +380,7 @@ LONG RegOpenKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD ulOptions, REGSAM sam
     }
     Registry::Redirect(from, samDesired, path);
     OpenKey opened = from;
-    opened.key = Find(from.key, path);
+    opened.key = tree::Find(from.key, path);
     if (!opened.key) {
         return Result(ERROR_FILE_NOT_FOUND);
     }
@@ -539,11 +414,11 @@ LONG RegCreateKeyExW(HKEY hKey, const WCHAR* lpSubKey, DWORD Reserved, WCHAR* /*
     opened.hiveRoot = opened.hiveRoot && path.empty();
     const bool readOnly = r.IsReadOnly(opened);
     opened.access = MapGeneric(samDesired, !readOnly);
-    const std::shared_ptr<Key> existing = Find(from.key, path);
+    const std::shared_ptr<Key> existing = tree::Find(from.key, path);
     if (readOnly && (!existing || (opened.access & kWriteRights) != 0)) {
         return Result(ERROR_ACCESS_DENIED);
     }
-    opened.key = existing ? existing : FindOrCreate(from.key, path, nullptr);
+    opened.key = existing ? existing : tree::FindOrCreate(from.key, path);
     if (lpdwDisposition != nullptr) {
         *lpdwDisposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
@@ -563,15 +438,15 @@ LONG RegQueryValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD* lpReserved, DW
         error != ERROR_SUCCESS) {
         return Result(error);
     }
-    const auto it = key.key->values.find(Folded(TextOf(lpValueName)));
-    if (it == key.key->values.end()) {
+    const tree::Value* const found = tree::FindValue(*key.key, TextOf(lpValueName));
+    if (found == nullptr) {
         // A size-only query reports 0; a buffer's size is left as it was.
         if (lpData == nullptr && lpcbData != nullptr) {
             *lpcbData = 0;
         }
         return Result(ERROR_FILE_NOT_FOUND);
     }
-    const Value& value = it->second;
+    const tree::Value& value = *found;
     const DWORD size = static_cast<DWORD>(value.data.size());
     if (lpType != nullptr) {
         *lpType = value.type;
@@ -609,11 +484,8 @@ LONG RegSetValueExW(HKEY hKey, const WCHAR* lpValueName, DWORD /*Reserved*/, DWO
     if (const DWORD error = ResolveForValues(r, hKey, KEY_SET_VALUE, key); error != ERROR_SUCCESS) {
         return Result(error);
     }
-    const std::u16string_view name = TextOf(lpValueName);
-    Value& value = key.key->values[Folded(name)];
-    value.name = std::u16string(name);
-    value.type = dwType;
-    value.data.assign(lpData, lpData + cbData);
+    tree::SetValue(*key.key, TextOf(lpValueName), dwType,
+                   std::vector<BYTE>(lpData, lpData + cbData));
     return Result(ERROR_SUCCESS);
 }
 
@@ -624,8 +496,8 @@ LONG RegDeleteValueW(HKEY hKey, const WCHAR* lpValueName) {
     if (const DWORD error = ResolveForValues(r, hKey, KEY_SET_VALUE, key); error != ERROR_SUCCESS) {
         return Result(error);
     }
-    return Result(key.key->values.erase(Folded(TextOf(lpValueName))) != 0 ? ERROR_SUCCESS
-                                                                          : ERROR_FILE_NOT_FOUND);
+    return Result(tree::DeleteValue(*key.key, TextOf(lpValueName)) ? ERROR_SUCCESS
+                                                                   : ERROR_FILE_NOT_FOUND);
 }
 
 namespace {
@@ -638,7 +510,7 @@ DWORD FindForDelete(Registry& r, HKEY hKey, const WCHAR* lpSubKey, OpenKey& targ
         return error;
     }
     target = from;
-    target.key = Find(from.key, path);
+    target.key = tree::Find(from.key, path);
     if (!target.key) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -659,7 +531,7 @@ LONG RegDeleteKeyW(HKEY hKey, const WCHAR* lpSubKey) {
     if (!target.key->subkeys.empty()) {
         return Result(ERROR_ACCESS_DENIED);
     }
-    Registry::Remove(target.key);
+    tree::Remove(target.key);
     return Result(ERROR_SUCCESS);
 }
 
@@ -672,13 +544,9 @@ LONG RegDeleteTreeW(HKEY hKey, const WCHAR* lpSubKey) {
     }
     if (TextOf(lpSubKey).empty()) {
         // Everything below, but the key stays.
-        for (auto& [name, sub] : target.key->subkeys) {
-            MarkDeleted(*sub);
-        }
-        target.key->subkeys.clear();
-        target.key->values.clear();
+        tree::Empty(*target.key);
     } else {
-        Registry::Remove(target.key);
+        tree::Remove(target.key);
     }
     return Result(ERROR_SUCCESS);
 }
@@ -727,7 +595,7 @@ void AddRemoteComputer(const char16_t* name) {
         std::any_of(r.remotes.begin(), r.remotes.end(),
                     [&](const std::shared_ptr<Computer>& c) { return c->name == folded; });
     if (!folded.empty() && !known) {
-        r.remotes.push_back(NewComputer(folded));
+        r.remotes.push_back(tree::NewComputer(folded));
     }
 }
 

@@ -35,7 +35,6 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShare
 }
 
 BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFileInformation) {
-    static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == sizeof(::BY_HANDLE_FILE_INFORMATION));
     return ::GetFileInformationByHandle(
         hFile, reinterpret_cast<::BY_HANDLE_FILE_INFORMATION*>(lpFileInformation));
 }

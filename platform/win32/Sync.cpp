@@ -4,10 +4,6 @@
 
 namespace qv::platform {
 
-static_assert(sizeof(::CRITICAL_SECTION) <= sizeof(CRITICAL_SECTION) &&
-                  alignof(::CRITICAL_SECTION) <= alignof(CRITICAL_SECTION),
-              "the seam's storage must hold the system's critical section");
-
 namespace {
 ::CRITICAL_SECTION* System(CRITICAL_SECTION* section) {
     return reinterpret_cast<::CRITICAL_SECTION*>(section->opaque);

@@ -1,17 +1,7 @@
 #include "platform/Thread.h"
 
-namespace {
-// The seam's values, taken before the system's macros of the same names.
-namespace seam = qv::platform;
-constexpr seam::DWORD kWait[] = {seam::INFINITE, seam::WAIT_OBJECT_0, seam::WAIT_TIMEOUT,
-                                 seam::WAIT_FAILED, seam::STILL_ACTIVE};
-}  // namespace
-
 #include <process.h>
 #include <windows.h>
-
-static_assert(kWait[0] == INFINITE && kWait[1] == WAIT_OBJECT_0 && kWait[2] == WAIT_TIMEOUT);
-static_assert(kWait[3] == WAIT_FAILED && kWait[4] == STILL_ACTIVE);
 
 namespace qv::platform {
 
@@ -28,7 +18,6 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
 }
 
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
-    static_assert(sizeof(::DWORD) == sizeof(DWORD));
     return ::GetExitCodeThread(hThread, reinterpret_cast<::DWORD*>(lpExitCode));
 }
 

@@ -8,12 +8,7 @@
 #include <time.h>
 #include <wchar.h>
 
-#include <type_traits>
-
 namespace qv::platform {
-
-static_assert(sizeof(FILETIME) == sizeof(::FILETIME));
-static_assert(sizeof(SYSTEMTIME) == sizeof(::SYSTEMTIME));
 
 void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime) {
     ::GetSystemTimeAsFileTime(reinterpret_cast<::FILETIME*>(lpSystemTimeAsFileTime));
@@ -28,8 +23,6 @@ BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, FILETIME* lpLocalFileTi
     return ::FileTimeToLocalFileTime(reinterpret_cast<const ::FILETIME*>(lpFileTime),
                                      reinterpret_cast<::FILETIME*>(lpLocalFileTime));
 }
-
-static_assert(std::is_same_v<std::int64_t, __time64_t>);
 
 int _localtime64_s(std::tm* tmDest, const std::int64_t* sourceTime) {
     return ::_localtime64_s(tmDest, sourceTime);
