@@ -47,7 +47,7 @@ struct HostPropertyGroup {
 
 class HostVariable final : public contract::Variable {
   public:
-    explicit HostVariable(std::int32_t typeCode = 1) : dataType{typeCode} {}
+    explicit HostVariable(std::int32_t typeCode = contract::kTypeFloat64) : dataType{typeCode} {}
     HostVariable(const HostVariable&) = delete;
     HostVariable& operator=(const HostVariable&) = delete;
     ~HostVariable() = default;
@@ -183,7 +183,7 @@ class HostEventSource final : public contract::EventSource {
 
 class HostDialogEvent final : public contract::DialogEvent {
   public:
-    // Kind 1: the variable's data type changed.
+    // Of a contract::EventKind, or of any other kind.
     HostDialogEvent(std::int32_t eventKind, contract::Variable& variable)
         : kind(eventKind), handle{&variable} {}
     HostDialogEvent(const HostDialogEvent&) = delete;
