@@ -51,8 +51,8 @@ enum PaneIndex : std::int32_t {
 };
 
 // How the page edits a data type: with which pane, and for a number the
-// analog spin box's decimals, single step and range. `name` is how the demo
-// host lists the type.
+// analog spin box's decimals, single step and range. `name` says what the
+// code stands for; the demo host lists the types by it.
 struct DataType {
     std::int32_t code;
     const char* name;
