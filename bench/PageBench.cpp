@@ -18,6 +18,7 @@
 
 namespace {
 
+namespace dialog = qv::variable::dialog;
 using qv::host::HostDialogContext;
 using qv::host::HostPageContainer;
 using qv::host::HostVariable;
@@ -39,7 +40,7 @@ qv::host::PageModule& Module() {
 }
 
 PageReference NewPage() {
-    return PageReference(Module().GetInterface(qv::variable::dialog::PageInterfaceId));
+    return PageReference(Module().GetInterface(dialog::PageInterfaceId));
 }
 
 void CountRequests(benchmark::State& state, std::uint64_t requestsBefore) {
@@ -66,14 +67,14 @@ void BM_SetupWidget(benchmark::State& state) {
 BENCHMARK(BM_SetupWidget)->Unit(benchmark::kMicrosecond);
 
 // LoadVariable then StoreVariable on a set-up page, for a variable of the
-// type code given (1 analog, 13 bit array, 10 Boolean, 11 string).
+// type code given.
 void BM_LoadStore(benchmark::State& state) {
     Module();
     const auto type = static_cast<std::int32_t>(state.range(0));
-    const char* text = type == 13   ? "3735928559"
-                       : type == 10 ? "true"
-                       : type == 11 ? "a value"
-                                    : "-2.5";
+    const char* text = type == dialog::kTypeBitArray  ? "3735928559"
+                       : type == dialog::kTypeBoolean ? "true"
+                       : type == dialog::kTypeString  ? "a value"
+                                                      : "-2.5";
     HostDialogContext context;
     HostVariable variable(type);
     variable.AddGroup("Initial Value");
@@ -91,13 +92,19 @@ void BM_LoadStore(benchmark::State& state) {
     state.SetLabel(variable.Text("Initial Value:Value").value_or(""));
     context.events.StopDelivering();
 }
-BENCHMARK(BM_LoadStore)->Arg(1)->Arg(2)->Arg(13)->Arg(10)->Arg(11)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadStore)
+    ->Arg(dialog::kTypeFloat64)
+    ->Arg(dialog::kTypeInt8)
+    ->Arg(dialog::kTypeBitArray)
+    ->Arg(dialog::kTypeBoolean)
+    ->Arg(dialog::kTypeString)
+    ->Unit(benchmark::kMicrosecond);
 
 // The string pane with a long text: 64 KiB and 1 MiB.
 void BM_LoadStoreLongString(benchmark::State& state) {
     Module();
     HostDialogContext context;
-    HostVariable variable(11);
+    HostVariable variable(dialog::kTypeString);
     variable.AddGroup("Initial Value");
     variable.SetText("Initial Value:Value",
                      std::string(static_cast<std::size_t>(state.range(0)), 'x'));

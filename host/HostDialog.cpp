@@ -14,13 +14,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "host/HostPageContainer.h"
 
 namespace qv::host {
 
 namespace {
-
-constexpr std::int32_t kDataTypeChanged = 1;
 
 QString ToQString(const zel::DllWString& text) {
     return QString::fromUtf16(text.Text(), static_cast<int>(text.Size()));
@@ -56,26 +56,23 @@ QWidget* FirstEditor(QWidget* page) {
 
 }  // namespace
 
+// The host knows the page's types and the codes between them and just past
+// the last, which the page has no editor for: the demo can show such a type.
 QString DataTypeName(std::int32_t code) {
-    static const char* const names[] = {"32-bit floating point",
-                                        "64-bit floating point",
-                                        "8-bit signed integer",
-                                        "8-bit unsigned integer",
-                                        "16-bit signed integer",
-                                        "16-bit unsigned integer",
-                                        "32-bit signed integer",
-                                        "32-bit unsigned integer",
-                                        "32-bit signed integer (long)",
-                                        "32-bit unsigned integer (long)",
-                                        "Boolean",
-                                        "String",
-                                        "Unsupported type",
-                                        "32-bit bit array",
-                                        "Unsupported type"};
-    if (code < 0 || code >= static_cast<std::int32_t>(sizeof names / sizeof names[0])) {
-        return QString();
+    if (const contract::DataType* type = contract::FindDataType(code)) {
+        return QString::fromLatin1(type->name);
     }
-    return QString::fromLatin1(names[code]);
+    constexpr std::int32_t kLastCode = [] {
+        std::int32_t last = 0;
+        for (const contract::DataType& type : contract::kDataTypes) {
+            last = std::max(last, type.code);
+        }
+        return last;
+    }();
+    if (code >= 0 && code <= kLastCode + 1) {
+        return QStringLiteral("Unsupported type");
+    }
+    return QString();
 }
 
 HostDialog::HostDialog(variable::dialog::QtPage& shownPage, HostVariable& shownVariable,
@@ -155,7 +152,7 @@ void HostDialog::ChangeDataType(std::int32_t code) {
     variable.SetTypeCode(code);
     SelectCode(code);
     const int writes = Writes(variable.log);
-    HostDialogEvent event(kDataTypeChanged, variable);
+    HostDialogEvent event(contract::kDataTypeChanged, variable);
     context.events.Deliver(event);
     if (Writes(variable.log) != writes) {
         emit Stored();

@@ -28,7 +28,7 @@ class HostDialog : public QDialog {
                QWidget* parent = nullptr);
     ~HostDialog() override;
 
-    // Sets the variable's data type and tells the dialog's listeners (kind 1).
+    // Sets the variable's data type and tells the dialog's listeners (kDataTypeChanged).
     void ChangeDataType(std::int32_t code);
     // Stores the page into the variable; `enabled` false removes the initial value.
     void Store(bool enabled);

@@ -34,6 +34,37 @@ class CallLog {
     std::vector<std::string> calls;
 };
 
+// clang-format off
+// What a host object does on a placeholder slot, which the page never calls:
+// it records the call under the slot's name.
+#define QV_HOST_PLACEHOLDER(slot) \
+    void Reserved##slot() { log.Record("Reserved" #slot); }
+// Reserved<tens>0 to Reserved<tens>9; with no tens, Reserved0 to Reserved9.
+#define QV_HOST_PLACEHOLDERS_BY_TEN(tens) \
+    QV_HOST_PLACEHOLDER(tens##0) QV_HOST_PLACEHOLDER(tens##1) QV_HOST_PLACEHOLDER(tens##2) \
+    QV_HOST_PLACEHOLDER(tens##3) QV_HOST_PLACEHOLDER(tens##4) QV_HOST_PLACEHOLDER(tens##5) \
+    QV_HOST_PLACEHOLDER(tens##6) QV_HOST_PLACEHOLDER(tens##7) QV_HOST_PLACEHOLDER(tens##8) \
+    QV_HOST_PLACEHOLDER(tens##9)
+// clang-format on
+
+// A host object of the contract's interface, with the log of what it was
+// asked and the placeholder slots of every interface, Reserved0 to
+// Reserved29. Each placeholder takes the interface's slot of that name where
+// there is one, and is otherwise a plain member that adds no slot.
+template <class Interface>
+class HostObject : public Interface {
+  public:
+    CallLog log;
+
+  private:
+    QV_HOST_PLACEHOLDERS_BY_TEN()
+    QV_HOST_PLACEHOLDERS_BY_TEN(1)
+    QV_HOST_PLACEHOLDERS_BY_TEN(2)
+};
+
+#undef QV_HOST_PLACEHOLDERS_BY_TEN
+#undef QV_HOST_PLACEHOLDER
+
 // What a type handle points at.
 struct HostDataType {
     std::int32_t code;
@@ -45,9 +76,9 @@ struct HostPropertyGroup {
     std::u16string wideName;
 };
 
-class HostVariable final : public contract::Variable {
+class HostVariable final : public HostObject<contract::Variable> {
   public:
-    explicit HostVariable(std::int32_t typeCode = 1) : dataType{typeCode} {}
+    explicit HostVariable(std::int32_t typeCode = contract::kTypeFloat64) : dataType{typeCode} {}
     HostVariable(const HostVariable&) = delete;
     HostVariable& operator=(const HostVariable&) = delete;
     ~HostVariable() = default;
@@ -69,30 +100,6 @@ class HostVariable final : public contract::Variable {
     std::int32_t RemovePropertyGroup(contract::GroupHandle group) override;
     std::int32_t SetProperty(const zel::DllString& key, const zel::DllString& value) override;
 
-    void Reserved0() override { log.Record("Reserved0"); }
-    void Reserved1() override { log.Record("Reserved1"); }
-    void Reserved2() override { log.Record("Reserved2"); }
-    void Reserved3() override { log.Record("Reserved3"); }
-    void Reserved4() override { log.Record("Reserved4"); }
-    void Reserved5() override { log.Record("Reserved5"); }
-    void Reserved7() override { log.Record("Reserved7"); }
-    void Reserved8() override { log.Record("Reserved8"); }
-    void Reserved10() override { log.Record("Reserved10"); }
-    void Reserved11() override { log.Record("Reserved11"); }
-    void Reserved12() override { log.Record("Reserved12"); }
-    void Reserved13() override { log.Record("Reserved13"); }
-    void Reserved15() override { log.Record("Reserved15"); }
-    void Reserved16() override { log.Record("Reserved16"); }
-    void Reserved17() override { log.Record("Reserved17"); }
-    void Reserved18() override { log.Record("Reserved18"); }
-    void Reserved19() override { log.Record("Reserved19"); }
-    void Reserved20() override { log.Record("Reserved20"); }
-    void Reserved21() override { log.Record("Reserved21"); }
-    void Reserved22() override { log.Record("Reserved22"); }
-    void Reserved25() override { log.Record("Reserved25"); }
-    void Reserved26() override { log.Record("Reserved26"); }
-
-    CallLog log;
     // Told after each SetProperty and RemovePropertyGroup.
     std::function<void(const std::string& key, const std::string& text)> onSetProperty;
     std::function<void(const std::string& group)> onRemoveGroup;
@@ -103,7 +110,7 @@ class HostVariable final : public contract::Variable {
     std::map<std::string, std::string> properties;
 };
 
-class HostGroupCatalog final : public contract::PropertyGroupCatalog {
+class HostGroupCatalog final : public HostObject<contract::PropertyGroupCatalog> {
   public:
     // Knows the groups named here; FindGroup answers null for any other name.
     explicit HostGroupCatalog(const std::vector<std::string>& names = {"Initial Value"});
@@ -113,16 +120,6 @@ class HostGroupCatalog final : public contract::PropertyGroupCatalog {
 
     contract::GroupHandle FindGroup(const char16_t* name) override;
 
-    void Reserved0() override { log.Record("Reserved0"); }
-    void Reserved1() override { log.Record("Reserved1"); }
-    void Reserved2() override { log.Record("Reserved2"); }
-    void Reserved3() override { log.Record("Reserved3"); }
-    void Reserved4() override { log.Record("Reserved4"); }
-    void Reserved5() override { log.Record("Reserved5"); }
-    void Reserved6() override { log.Record("Reserved6"); }
-    void Reserved7() override { log.Record("Reserved7"); }
-
-    CallLog log;
     // The last name FindGroup was asked for.
     std::u16string lastName;
 
@@ -130,7 +127,7 @@ class HostGroupCatalog final : public contract::PropertyGroupCatalog {
     std::deque<HostPropertyGroup> groups;  // handles stay put
 };
 
-class HostServiceProvider final : public contract::HostServices {
+class HostServiceProvider final : public HostObject<contract::HostServices> {
   public:
     HostServiceProvider() = default;
     HostServiceProvider(const HostServiceProvider&) = delete;
@@ -143,22 +140,10 @@ class HostServiceProvider final : public contract::HostServices {
     std::int32_t GetTypeCode(contract::TypeHandle type, std::int32_t* code, void* reserved1,
                              void* reserved2) override;
 
-    void Reserved0() override { log.Record("Reserved0"); }
-    void Reserved1() override { log.Record("Reserved1"); }
-    void Reserved2() override { log.Record("Reserved2"); }
-    void Reserved3() override { log.Record("Reserved3"); }
-    void Reserved4() override { log.Record("Reserved4"); }
-    void Reserved5() override { log.Record("Reserved5"); }
-    void Reserved6() override { log.Record("Reserved6"); }
-    void Reserved7() override { log.Record("Reserved7"); }
-    void Reserved8() override { log.Record("Reserved8"); }
-    void Reserved10() override { log.Record("Reserved10"); }
-
-    CallLog log;
     bool alternativeHelp = false;
 };
 
-class HostEventSource final : public contract::EventSource {
+class HostEventSource final : public HostObject<contract::EventSource> {
   public:
     HostEventSource() = default;
     HostEventSource(const HostEventSource&) = delete;
@@ -166,7 +151,6 @@ class HostEventSource final : public contract::EventSource {
     ~HostEventSource() = default;
 
     void AddListener(contract::EventListener* listener) override;
-    void Reserved0() override { log.Record("Reserved0"); }
 
     // Hands the event to every listener, in the order they were added.
     void Deliver(contract::DialogEvent& event);
@@ -175,15 +159,13 @@ class HostEventSource final : public contract::EventSource {
     std::size_t ListenerCount() const { return listeners.size(); }
     contract::EventListener* Listener(std::size_t i) const { return listeners.at(i); }
 
-    CallLog log;
-
   private:
     std::vector<contract::EventListener*> listeners;
 };
 
-class HostDialogEvent final : public contract::DialogEvent {
+class HostDialogEvent final : public HostObject<contract::DialogEvent> {
   public:
-    // Kind 1: the variable's data type changed.
+    // Of a contract::EventKind, or of any other kind.
     HostDialogEvent(std::int32_t eventKind, contract::Variable& variable)
         : kind(eventKind), handle{&variable} {}
     HostDialogEvent(const HostDialogEvent&) = delete;
@@ -192,9 +174,6 @@ class HostDialogEvent final : public contract::DialogEvent {
 
     std::int32_t GetKind() override;
     const contract::VariableHandle& GetVariable() override;
-    void Reserved0() override { log.Record("Reserved0"); }
-
-    CallLog log;
 
   private:
     std::int32_t kind;
@@ -206,7 +185,7 @@ struct HelpRequest {
     std::string helpFile;
 };
 
-class HostDialogContext final : public contract::DialogContext {
+class HostDialogContext final : public HostObject<contract::DialogContext> {
   public:
     HostDialogContext() = default;
     HostDialogContext(const HostDialogContext&) = delete;
@@ -218,14 +197,11 @@ class HostDialogContext final : public contract::DialogContext {
     contract::EventSource* GetEventSource() override;
     // Records the request, tells onHelp and answers helpResult.
     std::int32_t OpenHelpTopic(const char* topicFile, const char* helpFile) override;
-    void Reserved0() override { log.Record("Reserved0"); }
-    void Reserved3() override { log.Record("Reserved3"); }
 
     HostGroupCatalog catalog;
     HostServiceProvider services;
     HostEventSource events;
 
-    CallLog log;
     std::vector<HelpRequest> helpRequests;
     std::int32_t helpResult = 0;
     std::function<void(const HelpRequest&)> onHelp;

@@ -74,7 +74,7 @@ const char kUsage[] =
 
 struct Options {
     std::optional<std::string> module;
-    std::int32_t type = 1;
+    std::int32_t type = qv::variable::dialog::kTypeFloat64;
     std::optional<std::string> value;
     std::optional<std::int32_t> retype;
     bool alternativeHelp = false;

@@ -25,6 +25,7 @@ using qv::host::HostDialog;
 using qv::host::HostDialogContext;
 using qv::host::HostVariable;
 using qv::host::PageReference;
+namespace dialog = qv::variable::dialog;
 
 namespace {
 
@@ -86,17 +87,17 @@ class HostDialogTest : public ::testing::Test {
 };
 
 TEST_F(HostDialogTest, ThePageSitsInATabNamedByThePage) {
-    Open(13, "255");
+    Open(dialog::kTypeBitArray, "255");
     ASSERT_EQ(dialog->Tabs()->count(), 1);
     EXPECT_EQ(dialog->Tabs()->tabText(0), QStringLiteral("Initial Value"));
     EXPECT_EQ(dialog->Tabs()->widget(0), dialog->Container());
     EXPECT_EQ(variable.log.Count("GetProperty"), 1) << "loaded once";
-    EXPECT_EQ(dialog->DataTypeSelector()->currentData().toInt(), 13);
+    EXPECT_EQ(dialog->DataTypeSelector()->currentData().toInt(), dialog::kTypeBitArray);
     EXPECT_TRUE(dialog->EnabledSwitch()->isChecked());
 }
 
 TEST_F(HostDialogTest, ApplyAndOkStoreWithTheSwitchAndCancelDoesNot) {
-    Open(10, "true");
+    Open(dialog::kTypeBoolean, "true");
     QTest::mouseClick(Button(QDialogButtonBox::Apply), Qt::LeftButton);
     EXPECT_EQ(stores, std::vector<std::string>{"Initial Value:Value=True"});
 
@@ -114,13 +115,13 @@ TEST_F(HostDialogTest, ApplyAndOkStoreWithTheSwitchAndCancelDoesNot) {
 // The dialog tells of every store: its own, and the page's re-encoding on a
 // change of the data type; a change that stores nothing is not one.
 TEST_F(HostDialogTest, ChoosingAnotherDataTypeReencodesTheValue) {
-    Open(1, "-5");
+    Open(dialog::kTypeFloat64, "-5");
     QSignalSpy stored(dialog.get(), &HostDialog::Stored);
-    ChooseDataType(10);
-    EXPECT_EQ(variable.TypeCode(), 10);
+    ChooseDataType(dialog::kTypeBoolean);
+    EXPECT_EQ(variable.TypeCode(), dialog::kTypeBoolean);
     EXPECT_EQ(stores, std::vector<std::string>{"Initial Value:Value=False"});
     EXPECT_EQ(stored.count(), 1);
-    ChooseDataType(10);
+    ChooseDataType(dialog::kTypeBoolean);
     EXPECT_EQ(stored.count(), 1) << "the same pane stores nothing";
     QTest::mouseClick(Button(QDialogButtonBox::Apply), Qt::LeftButton);
     EXPECT_EQ(stored.count(), 2);
@@ -128,7 +129,7 @@ TEST_F(HostDialogTest, ChoosingAnotherDataTypeReencodesTheValue) {
 
 TEST_F(HostDialogTest, TheHelpButtonAndF1OpenThePagesTopic) {
     context.services.alternativeHelp = true;
-    Open(1, nullptr);
+    Open(dialog::kTypeFloat64, nullptr);
     QTest::mouseClick(Button(QDialogButtonBox::Help), Qt::LeftButton);
     ShowAndActivate();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
@@ -142,14 +143,14 @@ TEST_F(HostDialogTest, TheHelpButtonAndF1OpenThePagesTopic) {
 // Unticked, the page's editors are disabled; ticking gives the variable its
 // initial value at once, so a type change then re-encodes it.
 TEST_F(HostDialogTest, TheSwitchEnablesTheEditorsAndMarksTheVariable) {
-    Open(1, nullptr);
+    Open(dialog::kTypeFloat64, nullptr);
     QWidget* editor = ShownPane()->findChild<QAbstractSpinBox*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isEnabled());
     dialog->EnabledSwitch()->click();
     EXPECT_TRUE(editor->isEnabled());
     EXPECT_TRUE(variable.HasGroup("Initial Value"));
-    ChooseDataType(10);
+    ChooseDataType(dialog::kTypeBoolean);
     EXPECT_EQ(stores, std::vector<std::string>{"Initial Value:Value=False"});
     dialog->EnabledSwitch()->click();
     EXPECT_FALSE(ShownPane()->findChild<QRadioButton*>()->isEnabled());
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The page's content keeps the style's distance from the tab's frame.
 TEST_F(HostDialogTest, ThePageHasTheStylesTabPageMargins) {
-    Open(10, "true");
+    Open(dialog::kTypeBoolean, "true");
     ShowAndActivate();
     QWidget* container = dialog->Container();
     const QStyle* style = container->style();
@@ -208,6 +209,22 @@ TEST_F(HostDialogTest, ThePageHasTheStylesTabPageMargins) {
     ASSERT_GT(top, 0);
     QWidget* stack = container->findChild<QStackedWidget*>();
     EXPECT_EQ(stack->geometry().topLeft(), QPoint(left, top));
+}
+
+// Every type the page edits, and the codes among and just past them that it
+// has no editor for, in the order of their codes.
+TEST_F(HostDialogTest, TheSelectorOffersThePagesTypesAndTypesWithoutAnEditor) {
+    Open(dialog::kTypeFloat64, nullptr);
+    const QComboBox* selector = dialog->DataTypeSelector();
+    ASSERT_EQ(selector->count(), 15);
+    for (int i = 0; i < selector->count(); ++i) {
+        EXPECT_EQ(selector->itemData(i).toInt(), i);
+    }
+    EXPECT_EQ(selector->itemText(0), QLatin1String("0 - 32-bit floating point"));
+    EXPECT_EQ(selector->itemText(9), QLatin1String("9 - 32-bit unsigned integer (long)"));
+    EXPECT_EQ(selector->itemText(12), QLatin1String("12 - Unsupported type"));
+    EXPECT_EQ(selector->itemText(13), QLatin1String("13 - 32-bit bit array"));
+    EXPECT_EQ(selector->itemText(14), QLatin1String("14 - Unsupported type"));
 }
 
 TEST_F(HostDialogTest, AnUnknownCodeGetsAnEntryOfItsOwn) {

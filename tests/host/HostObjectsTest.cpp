@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 #include "host/HostObjects.h"
 #include "host/PageModule.h"
@@ -54,6 +55,26 @@ TEST(HostServicesTest, TypeCodesComeFromTheVariablesHandle) {
     code = -7;
     EXPECT_NE(context.services.GetTypeCode(nullptr, &code, nullptr, nullptr), 0);
     EXPECT_EQ(code, -7);
+}
+
+// The page's faults the tests look for: a call on a placeholder slot is
+// recorded under that slot's name, whichever interface it belongs to.
+TEST(HostObjectsTest, ACallOnAPlaceholderSlotIsRecordedUnderItsName) {
+    HostDialogContext context;
+    HostVariable variable;
+    qv::variable::dialog::Variable& asVariable = variable;
+    asVariable.Reserved0();
+    asVariable.Reserved26();
+    EXPECT_EQ(variable.log.Calls(), (std::vector<std::string>{"Reserved0", "Reserved26"}));
+    EXPECT_EQ(variable.log.Unexpected(), 2);
+
+    qv::variable::dialog::DialogContext& asContext = context;
+    asContext.Reserved3();
+    static_cast<qv::variable::dialog::HostServices&>(context.services).Reserved10();
+    static_cast<qv::variable::dialog::PropertyGroupCatalog&>(context.catalog).Reserved7();
+    EXPECT_EQ(context.log.Calls(), std::vector<std::string>{"Reserved3"});
+    EXPECT_EQ(context.services.log.Calls(), std::vector<std::string>{"Reserved10"});
+    EXPECT_EQ(context.catalog.log.Calls(), std::vector<std::string>{"Reserved7"});
 }
 
 TEST(PageModuleTest, AFileThatIsNoPageModuleIsRefused) {

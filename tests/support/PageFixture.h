@@ -26,6 +26,8 @@
 
 namespace qv::test {
 
+namespace dialog = variable::dialog;
+
 // The module, loaded once per test program and unloaded before the
 // application object goes (its widget classes live in the module).
 class PageModuleEnvironment : public ::testing::Environment {
@@ -44,20 +46,12 @@ class PageModuleEnvironment : public ::testing::Environment {
 inline ::testing::Environment* const pageModuleEnvironment =
     ::testing::AddGlobalTestEnvironment(new PageModuleEnvironment);
 
-inline variable::dialog::QtPage* NewPage() {
-    return PageModuleEnvironment::Module().GetInterface(variable::dialog::PageInterfaceId);
+inline dialog::QtPage* NewPage() {
+    return PageModuleEnvironment::Module().GetInterface(dialog::PageInterfaceId);
 }
 
-// Pane indices of the page's stacked widget.
-enum Pane { kAnalog = 0, kBitArray = 1, kBoolean = 2, kString = 3 };
-
-// The pane that shows a type code's value.
-inline int PaneFor(std::int32_t code) {
-    if (code >= 0 && code <= 9) {
-        return kAnalog;
-    }
-    return code == 10 ? kBoolean : code == 11 ? kString : kBitArray;
-}
+// A code the host knows and the page has no editor for.
+inline constexpr std::int32_t kTypeWithoutEditor = 12;
 
 // As a keyboard delivers it: one key press with the text.
 inline void Type(QWidget* widget, const QString& text) {
@@ -104,29 +98,34 @@ class PageTest : public ::testing::Test {
     int ShownPane() const { return Stack()->currentIndex(); }
     QWidget* PaneWidget(int index) const { return Stack()->widget(index); }
 
-    QDoubleSpinBox* AnalogBox() const { return PaneWidget(kAnalog)->findChild<QDoubleSpinBox*>(); }
+    QDoubleSpinBox* AnalogBox() const {
+        return PaneWidget(dialog::kAnalogPane)->findChild<QDoubleSpinBox*>();
+    }
     QAbstractSpinBox* HexBox() const {
-        return PaneWidget(kBitArray)->findChild<QAbstractSpinBox*>();
+        return PaneWidget(dialog::kBitArrayPane)->findChild<QAbstractSpinBox*>();
     }
     QRadioButton* BooleanButton(const char* text) const {
-        for (QRadioButton* button : PaneWidget(kBoolean)->findChildren<QRadioButton*>()) {
+        for (QRadioButton* button :
+             PaneWidget(dialog::kBooleanPane)->findChildren<QRadioButton*>()) {
             if (button->text() == QLatin1String(text)) {
                 return button;
             }
         }
         return nullptr;
     }
-    QLineEdit* StringEdit() const { return PaneWidget(kString)->findChild<QLineEdit*>(); }
+    QLineEdit* StringEdit() const {
+        return PaneWidget(dialog::kStringPane)->findChild<QLineEdit*>();
+    }
 
     // What the shown pane shows: the analog number, the bit-array text, the
     // Boolean button that is on ("True", "False" or "none"), the text.
     QVariant Shown() const {
         switch (ShownPane()) {
-            case kAnalog:
+            case dialog::kAnalogPane:
                 return AnalogBox()->value();
-            case kBitArray:
+            case dialog::kBitArrayPane:
                 return HexBox()->text();
-            case kBoolean:
+            case dialog::kBooleanPane:
                 return QString::fromLatin1(BooleanButton("True")->isChecked()    ? "True"
                                            : BooleanButton("False")->isChecked() ? "False"
                                                                                  : "none");

@@ -22,6 +22,30 @@ class DialogEvent;
 using TypeHandle = const void*;
 using GroupHandle = const void*;
 
+// The host's data-type codes that the page has an editor for, as
+// HostServices::GetTypeCode writes them. The host knows others (12, 14 and
+// more); the page shows none of those.
+enum TypeCode : std::int32_t {
+    kTypeFloat32 = 0,
+    kTypeFloat64 = 1,
+    kTypeInt8 = 2,
+    kTypeUInt8 = 3,
+    kTypeInt16 = 4,
+    kTypeUInt16 = 5,
+    kTypeInt32 = 6,
+    kTypeUInt32 = 7,
+    kTypeLong = 8,  // 32 bits, as the host's long
+    kTypeULong = 9,
+    kTypeBoolean = 10,
+    kTypeString = 11,
+    kTypeBitArray = 13,  // 32 bits
+};
+
+// The kinds of DialogEvent::GetKind; the only one that concerns the page.
+enum EventKind : std::int32_t {
+    kDataTypeChanged = 1,
+};
+
 // Receives the dialog's events. Implemented by the page; slot 0 is the
 // destructor, which destroys the whole implementing object.
 class EventListener {
@@ -154,7 +178,7 @@ struct VariableHandle {
 class DialogEvent {
   public:
     virtual void Reserved0() = 0;
-    // Only kind 1, "the variable's data type changed", concerns the page.
+    // An EventKind, or another kind the page ignores.
     virtual std::int32_t GetKind() = 0;               // slot 1
     virtual const VariableHandle& GetVariable() = 0;  // slot 2
 

@@ -28,14 +28,6 @@ constexpr char kValueKey[] = "Initial Value:Value";
 constexpr char kGroupName[] = "Initial Value";
 constexpr char16_t kWideGroupName[] = u"Initial Value";
 
-enum PaneIndex : std::int32_t {
-    kNoPane = -1,
-    kAnalogPane = 0,
-    kBitArrayPane = 1,
-    kBooleanPane = 2,
-    kStringPane = 3,
-};
-
 _Pane* PaneOf(QWidget* widget) {
     return dynamic_cast<_Pane*>(widget);
 }
@@ -89,23 +81,6 @@ void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
             break;
         default:
             break;
-    }
-}
-
-// The pane for a host type code.
-std::int32_t PaneForCode(std::int32_t code) {
-    if (code >= 0 && code <= 9) {
-        return kAnalogPane;
-    }
-    switch (code) {
-        case 10:
-            return kBooleanPane;
-        case 11:
-            return kStringPane;
-        case 13:
-            return kBitArrayPane;
-        default:
-            return kNoPane;
     }
 }
 
@@ -178,8 +153,9 @@ std::int32_t InitialValuePage::TypeCodeOf(TypeHandle type) {
 }
 
 std::int32_t InitialValuePage::PaneIndexForType(TypeHandle type) {
-    const std::int32_t index = PaneForCode(TypeCodeOf(type));
+    const std::int32_t index = PaneForTypeCode(TypeCodeOf(type));
     if (index == kNoPane) {
+        // 103 is the site's published identifier, not a line number.
         zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
                                   "dialog/plugins/initialvalue/InitialValuePage", 103);
     }
@@ -226,7 +202,7 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
     variable.AddPropertyGroup(group);
     // No pane shows a value of this type, so there is none to write: the
     // stored text stays as it is. Load has reported the type already.
-    if (PaneForCode(TypeCodeOf(variable.GetDataType())) == kNoPane) {
+    if (PaneForTypeCode(TypeCodeOf(variable.GetDataType())) == kNoPane) {
         return;
     }
 
@@ -237,7 +213,7 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
 }
 
 void InitialValuePage::OnEvent(DialogEvent& event) {
-    if (event.GetKind() != 1) {
+    if (event.GetKind() != kDataTypeChanged) {
         return;
     }
     Variable& variable = *event.GetVariable().variable;

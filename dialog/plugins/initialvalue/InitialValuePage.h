@@ -40,7 +40,7 @@ class InitialValuePage
     void OnEvent(DialogEvent& event) override;
 
   private:
-    // 0 analog, 1 bit array, 2 Boolean, 3 string; -1 for a type without a pane.
+    // The type's PaneIndex; kNoPane, once reported, for a type without an editor.
     std::int32_t PaneIndexForType(TypeHandle type);
     std::int32_t TypeCodeOf(TypeHandle type);
     _AnalogPane* AnalogPane() const;

@@ -10,11 +10,11 @@
 #include <QValidator>
 
 #include <exception>
-#include <iterator>
 #include <limits>
 
 #include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
+#include "dialog/plugins/initialvalue/Page.h"
 
 namespace qv::variable::dialog::plugins {
 
@@ -34,28 +34,6 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
     outer->addStretch(0);
     return outer;
 }
-
-struct Range {
-    double minimum;
-    double maximum;
-};
-
-// By host type code 0 to 9: single, double, then the signed and unsigned
-// integers of 8, 16, 32 and 32 bits.
-constexpr double kFloatMax = std::numeric_limits<float>::max();
-constexpr double kDoubleMax = std::numeric_limits<double>::max();
-constexpr Range kRanges[] = {
-    {-kFloatMax, kFloatMax},
-    {-kDoubleMax, kDoubleMax},
-    {-128.0, 127.0},
-    {0.0, 255.0},
-    {-32768.0, 32767.0},
-    {0.0, 65535.0},
-    {-2147483648.0, 2147483647.0},
-    {0.0, 4294967295.0},
-    {-2147483648.0, 2147483647.0},
-    {0.0, 4294967295.0},
-};
 
 // Refuses a character that the ANSI code page cannot hold, so that what the
 // user sees is what is stored.
@@ -94,11 +72,12 @@ void _AnalogPane::SetValue(const QVariant& value) {
 }
 
 void _AnalogPane::ConfigureForType(std::int32_t code) {
-    const bool floating = code == 0 || code == 1;
-    spinBox->setDecimals(floating ? 8 : 0);
-    spinBox->setSingleStep(floating ? 0.1 : 1.0);
-    if (code >= 0 && code < static_cast<std::int32_t>(std::size(kRanges))) {
-        spinBox->setRange(kRanges[code].minimum, kRanges[code].maximum);
+    const DataType* type = FindDataType(code);
+    const bool number = type != nullptr && type->pane == kAnalogPane;
+    spinBox->setDecimals(number ? type->decimals : 0);
+    spinBox->setSingleStep(number ? type->step : 1.0);
+    if (number) {
+        spinBox->setRange(type->minimum, type->maximum);
     }
 }
 

@@ -38,8 +38,8 @@ class _AnalogPane : public QWidget, public _Pane {
     QVariant GetValue() override;
     void SetValue(const QVariant& value) override;
 
-    // Decimals, step and range for a host type code 0 to 9; any other code
-    // sets whole-number steps and leaves the range.
+    // Decimals, step and range of the number type's entry in kDataTypes; any
+    // other code sets whole-number steps and leaves the range.
     void ConfigureForType(std::int32_t code);
 
     QDoubleSpinBox* spinBox = nullptr;

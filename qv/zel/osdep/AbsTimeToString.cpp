@@ -14,6 +14,7 @@ namespace qv::zel::osdep {
 
 namespace {
 
+// The numbers passed with it are published site identifiers, not line numbers.
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
 constexpr std::size_t kBufferSize = 512;
 

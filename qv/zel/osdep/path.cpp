@@ -12,6 +12,7 @@ namespace qv::zel::osdep {
 
 namespace {
 
+// The numbers passed with it are published site identifiers, not line numbers.
 constexpr const char* kSite = "qv/zel/osdep/path";
 constexpr char16_t kSeparator = u'\\';
 

@@ -19,12 +19,14 @@
 #include "support/StringText.h"
 
 using qv::host::HostDialogEvent;
+using qv::test::kTypeWithoutEditor;
 using qv::test::NewPage;
 using qv::test::PageModuleEnvironment;
 using qv::test::PageTest;
-using qv::test::PaneFor;
 using qv::test::Type;
+using qv::variable::dialog::PaneForTypeCode;
 using qv::variable::dialog::QtPage;
+namespace dialog = qv::variable::dialog;
 
 namespace {
 
@@ -83,7 +85,7 @@ TEST(PageNamesTest, OneNameObjectAndOneListForEveryPage) {
 
 TEST(PageNamesTest, QueriesAnswerTrue) {
     qv::host::PageReference page(NewPage());
-    qv::host::HostVariable variable(12);
+    qv::host::HostVariable variable(kTypeWithoutEditor);
     EXPECT_TRUE(page->FirstQuery(variable));
     EXPECT_TRUE(page->SecondQuery(variable));
     EXPECT_TRUE(variable.log.Calls().empty());
@@ -112,7 +114,7 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_STREQ(PaneWidget(i)->metaObject()->className(), classes[i]);
     }
-    EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
 
     EXPECT_EQ(container->log.Count("GetDialogContext"), 1);
     EXPECT_EQ(context.events.ListenerCount(), 1U);
@@ -169,7 +171,7 @@ TEST_P(LoadStoreTest, ShowsTheValueAndStoresItInTheTypesForm) {
         Give(c.type, c.text);
     }
     Load();
-    EXPECT_EQ(ShownPane(), PaneFor(c.type));
+    EXPECT_EQ(ShownPane(), PaneForTypeCode(c.type));
     EXPECT_EQ(Shown(), c.shown);
     EXPECT_EQ(Store(), c.stored);
 }
@@ -227,13 +229,13 @@ TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
     };
     for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{9, 0}, Case{10, 2}, Case{11, 3}, Case{13, 1},
                           Case{12, -1}, Case{14, -1}, Case{-1, -1}, Case{0x7FFFFFFF, -1}}) {
-        Give(10, "True");
+        Give(dialog::kTypeBoolean, "True");
         Load();
-        ASSERT_EQ(ShownPane(), qv::test::kBoolean);
+        ASSERT_EQ(ShownPane(), dialog::kBooleanPane);
         variable.SetTypeCode(c.code);
         variable.log.Clear();
         Load();
-        EXPECT_EQ(ShownPane(), c.pane < 0 ? qv::test::kBoolean : c.pane) << c.code;
+        EXPECT_EQ(ShownPane(), c.pane < 0 ? dialog::kBooleanPane : c.pane) << c.code;
         if (c.pane < 0) {
             EXPECT_EQ(Shown(), QVariant(QStringLiteral("True"))) << c.code;
         }
@@ -241,11 +243,11 @@ TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
 }
 
 TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
-    Give(1, "7.25");
+    Give(dialog::kTypeFloat64, "7.25");
     Load();
-    Give(12, "99");
+    Give(kTypeWithoutEditor, "99");
     Load();
-    EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
     EXPECT_EQ(Shown(), QVariant(7.25));
 }
 
@@ -253,7 +255,7 @@ TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
 // pane's value in place of the stored text.
 TEST_F(PageTest, StoringAnUnsupportedTypeAddsTheGroupAndKeepsTheStoredText) {
     for (const char* text : {"5", static_cast<const char*>(nullptr)}) {
-        qv::host::HostVariable other(12);
+        qv::host::HostVariable other(kTypeWithoutEditor);
         if (text != nullptr) {
             other.AddGroup("Initial Value");
             other.SetText("Initial Value:Value", text);
@@ -270,10 +272,10 @@ TEST_F(PageTest, StoringAnUnsupportedTypeAddsTheGroupAndKeepsTheStoredText) {
 }
 
 TEST_F(PageTest, LoadingAgainSetsUpTheAnalogPaneForTheNewType) {
-    Give(1, "0.5");
+    Give(dialog::kTypeFloat64, "0.5");
     Load();
     EXPECT_EQ(AnalogBox()->decimals(), 8);
-    Give(4, "40000");
+    Give(dialog::kTypeInt16, "40000");
     Load();
     EXPECT_EQ(AnalogBox()->decimals(), 0);
     EXPECT_EQ(Shown(), QVariant(32767.0));
@@ -291,7 +293,7 @@ TEST_F(PageTest, EveryByteIsShownAsItsCodePageCharacterAndStoredUnchanged) {
     for (int c = 0x01; c <= 0xFF; ++c) {
         text += static_cast<char>(c);
     }
-    Give(11, text);
+    Give(dialog::kTypeString, text);
     Load();
     const QString shown = StringEdit()->text();
     ASSERT_EQ(shown.size(), static_cast<int>(text.size()));
@@ -323,7 +325,7 @@ TEST_F(PageTest, TheStringEditTakesOnlyCharactersOfTheCodePage) {
     };
     for (const auto& c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
-        Give(11, "x");
+        Give(dialog::kTypeString, "x");
         Load();
         Type(StringEdit(), typed);
         if (c.stored != nullptr) {
@@ -341,7 +343,7 @@ TEST_F(PageTest, AOneMegabyteStringSurvivesLoadAndStore) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('a' + i % 26);
     }
-    Give(11, text);
+    Give(dialog::kTypeString, text);
     Load();
     const std::string stored = Store();
     EXPECT_EQ(stored.size(), text.size());
@@ -349,7 +351,7 @@ TEST_F(PageTest, AOneMegabyteStringSurvivesLoadAndStore) {
 }
 
 TEST_F(PageTest, StoringDisabledRemovesTheGroupAndWritesNothing) {
-    Give(10, "True");
+    Give(dialog::kTypeBoolean, "True");
     Load();
     variable.log.Clear();
     page->StoreVariable(variable, false);
@@ -360,7 +362,7 @@ TEST_F(PageTest, StoringDisabledRemovesTheGroupAndWritesNothing) {
 }
 
 TEST_F(PageTest, StoringEnabledAddsTheGroupAndWritesOnceEvenWhenNothingChanged) {
-    variable.SetTypeCode(10);
+    variable.SetTypeCode(dialog::kTypeBoolean);
     Load();
     EXPECT_FALSE(variable.HasGroup("Initial Value"));
     for (int i = 0; i < 2; ++i) {
@@ -377,16 +379,16 @@ TEST_F(PageTest, StoringEnabledAddsTheGroupAndWritesOnceEvenWhenNothingChanged) 
 // ---- OnEvent ----
 
 TEST_F(PageTest, EventsOfOtherKindsAreIgnored) {
-    Give(10, "True");
+    Give(dialog::kTypeBoolean, "True");
     Load();
-    variable.SetTypeCode(11);
+    variable.SetTypeCode(dialog::kTypeString);
     for (std::int32_t kind : {0, 2, -1}) {
         variable.log.Clear();
         HostDialogEvent event(kind, variable);
         context.events.Deliver(event);
         EXPECT_EQ(event.log.Calls(), std::vector<std::string>{"GetKind"});
         EXPECT_TRUE(variable.log.Calls().empty());
-        EXPECT_EQ(ShownPane(), qv::test::kBoolean);
+        EXPECT_EQ(ShownPane(), dialog::kBooleanPane);
     }
 }
 
@@ -412,9 +414,9 @@ TEST_F(PageTest, ATypeChangeOfAVariableWithoutInitialValueShowsTheNewTypesZero) 
         page->StoreVariable(variable, false);
         variable.SetTypeCode(c.to);
         variable.log.Clear();
-        HostDialogEvent event(1, variable);
+        HostDialogEvent event(dialog::kDataTypeChanged, variable);
         context.events.Deliver(event);
-        EXPECT_EQ(ShownPane(), PaneFor(c.to)) << c.to;
+        EXPECT_EQ(ShownPane(), PaneForTypeCode(c.to)) << c.to;
         EXPECT_EQ(Shown(), c.shown) << c.to;
         EXPECT_EQ(variable.log.Count("GetProperty"), 0);
         EXPECT_EQ(variable.log.Count("SetProperty"), 0);
@@ -448,13 +450,13 @@ TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
         Load();
         variable.SetTypeCode(c.to);
         variable.log.Clear();
-        HostDialogEvent event(1, variable);
+        HostDialogEvent event(dialog::kDataTypeChanged, variable);
         context.events.Deliver(event);
         EXPECT_EQ(variable.log.Count("GetProperty"), 0) << c.to;
         EXPECT_EQ(variable.log.Count("SetProperty"), 0) << c.to;
         EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 0) << c.to;
         EXPECT_EQ(variable.Text("Initial Value:Value"), c.text);
-        EXPECT_EQ(ShownPane(), qv::test::kAnalog);
+        EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
         EXPECT_EQ(Shown(), QVariant(c.shown)) << c.text << " to " << c.to;
         EXPECT_EQ(AnalogBox()->decimals(), c.decimals) << c.to;
         EXPECT_EQ(Store(), c.stored) << c.text << " to " << c.to;
@@ -481,14 +483,14 @@ TEST_P(RetypeTest, ATypeChangeToAnotherPaneReencodesTheStoredText) {
     Load();
     variable.SetTypeCode(c.to);
     variable.log.Clear();
-    HostDialogEvent event(1, variable);
+    HostDialogEvent event(dialog::kDataTypeChanged, variable);
     context.events.Deliver(event);
     EXPECT_EQ(event.log.Calls(), (std::vector<std::string>{"GetKind", "GetVariable"}));
     EXPECT_EQ(variable.log.Count("GetProperty"), 1);
     EXPECT_EQ(variable.log.Count("AddPropertyGroup"), 1);
     EXPECT_EQ(variable.log.Count("SetProperty"), 1);
     EXPECT_EQ(variable.log.Count("RemovePropertyGroup"), 0);
-    EXPECT_EQ(ShownPane(), PaneFor(c.to));
+    EXPECT_EQ(ShownPane(), PaneForTypeCode(c.to));
     EXPECT_EQ(Shown(), c.shown);
     EXPECT_EQ(variable.Text("Initial Value:Value"), c.stored);
 }

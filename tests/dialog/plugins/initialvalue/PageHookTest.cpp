@@ -25,9 +25,10 @@ using qv::platform::emulated::ScopedAllocationFailure;
 using qv::test::NewPage;
 using qv::test::PageModuleEnvironment;
 using qv::test::PageTest;
-using qv::test::PaneFor;
 using qv::test::Type;
+using qv::variable::dialog::PaneForTypeCode;
 using qv::variable::dialog::QtPage;
+namespace dialog = qv::variable::dialog;
 
 namespace {
 
@@ -86,9 +87,9 @@ TEST_F(PageTest, TheListenersDestructorDestroysThePage) {
 // Fails each task-allocator request of an operation in turn: the error
 // reaches the host, nothing is left behind, and the host's data is unchanged.
 TEST_F(PageTest, AllocationFailuresWhileLoadingReachTheHost) {
-    Give(10, "True");
+    Give(dialog::kTypeBoolean, "True");
     Load();
-    Give(11, "text");
+    Give(dialog::kTypeString, "text");
     for (std::uint64_t n = 1;; ++n) {
         const std::int64_t live = LiveBlocks();
         bool failed = false;
@@ -111,7 +112,8 @@ TEST_F(PageTest, AllocationFailuresWhileLoadingReachTheHost) {
 }
 
 TEST_F(PageTest, AllocationFailuresWhileStoringLeaveThePropertyUnwritten) {
-    for (std::int32_t type : {1, 10, 11, 13}) {
+    for (std::int32_t type :
+         {dialog::kTypeFloat64, dialog::kTypeBoolean, dialog::kTypeString, dialog::kTypeBitArray}) {
         variable.SetTypeCode(type);
         Load();
         for (std::uint64_t n = 1;; ++n) {
@@ -152,7 +154,7 @@ struct ScopedConversionFailure {
 // The edit asks the system for each change; when it cannot answer, the change
 // is refused and nothing leaves the toolkit's event handling.
 TEST_F(PageTest, AFailedCheckRefusesTheTypedCharacter) {
-    Give(11, "x");
+    Give(dialog::kTypeString, "x");
     Load();
     for (int failure = 0; failure < 2; ++failure) {
         const std::int64_t live = LiveBlocks();
@@ -176,9 +178,9 @@ TEST_F(PageTest, AFailedCheckRefusesTheTypedCharacter) {
 // A failed conversion is the system's error, not an unreadable text: it
 // reaches the host, on loading as on storing.
 TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
-    Give(10, "True");
+    Give(dialog::kTypeBoolean, "True");
     Load();
-    Give(11, "text");
+    Give(dialog::kTypeString, "text");
     {
         ScopedConversionFailure fail(1);
         EXPECT_THROW(Load(), qv::zel::osdep::WinError);
@@ -215,7 +217,7 @@ TEST_F(PageTest, AllocationFailuresInATypeChangeReachTheHost) {
             bool failed = false;
             {
                 ScopedAllocationFailure fail(n);
-                HostDialogEvent event(1, variable);
+                HostDialogEvent event(dialog::kDataTypeChanged, variable);
                 try {
                     context.events.Deliver(event);
                 } catch (const std::bad_alloc&) {
@@ -224,7 +226,7 @@ TEST_F(PageTest, AllocationFailuresInATypeChangeReachTheHost) {
             }
             EXPECT_EQ(LiveBlocks(), live) << c.to << " " << n;
             if (!failed) {
-                EXPECT_EQ(ShownPane(), PaneFor(c.to));
+                EXPECT_EQ(ShownPane(), PaneForTypeCode(c.to));
                 break;
             }
         }

@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
+#include "dialog/plugins/initialvalue/HostInterfaces.h"
 #include "support/QtApplication.h"
 #include "support/VirtualSlot.h"
 
@@ -30,6 +31,7 @@ using qv::variable::dialog::plugins::_BitArrayPane;
 using qv::variable::dialog::plugins::_BooleanPane;
 using qv::variable::dialog::plugins::_Pane;
 using qv::variable::dialog::plugins::_StringPane;
+namespace dialog = qv::variable::dialog;
 
 namespace {
 
@@ -260,13 +262,13 @@ TEST(AnalogPaneTest, OtherCodesTakeWholeStepsAndKeepTheRange) {
     for (const std::int32_t other :
          {10, 11, 12, 13, 14, -1, std::numeric_limits<std::int32_t>::min(),
           std::numeric_limits<std::int32_t>::max()}) {
-        pane.ConfigureForType(4);
+        pane.ConfigureForType(dialog::kTypeInt16);
         pane.ConfigureForType(other);
         EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
         EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
         EXPECT_EQ(pane.spinBox->minimum(), -32768.0) << other;
         EXPECT_EQ(pane.spinBox->maximum(), 32767.0) << other;
-        pane.ConfigureForType(1);
+        pane.ConfigureForType(dialog::kTypeFloat64);
         pane.ConfigureForType(other);
         EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
         EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
@@ -309,7 +311,7 @@ TEST(AnalogPaneTest, ValuesAreRoundedAndClampedForTheType) {
 
 TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
     _AnalogPane pane;
-    pane.ConfigureForType(1);
+    pane.ConfigureForType(dialog::kTypeFloat64);
     pane.SetValue(QVariant(2.5));
     EXPECT_EQ(pane.GetValue().toDouble(), 2.5);
     pane.SetValue(QVariant(7));

@@ -31,14 +31,14 @@ class PageReleaseAssertTest : public qv::test::PageTest {
         PageTest::SetUp();
         installer.SetString(u"QVPUBAPPDATADIR", folder.Path());
     }
-    // Shows a Boolean, then loads a variable of type 12, which has no pane.
+    // Shows a Boolean, then loads a variable of a type without an editor.
     void LoadUnsupportedType() {
-        Give(10, "True");
+        Give(qv::variable::dialog::kTypeBoolean, "True");
         Load();
-        ASSERT_EQ(ShownPane(), qv::test::kBoolean);
-        Give(12, "99");
+        ASSERT_EQ(ShownPane(), qv::variable::dialog::kBooleanPane);
+        Give(qv::test::kTypeWithoutEditor, "99");
         Load();
-        EXPECT_EQ(ShownPane(), qv::test::kBoolean);
+        EXPECT_EQ(ShownPane(), qv::variable::dialog::kBooleanPane);
         EXPECT_EQ(Shown(), QVariant(QStringLiteral("True")));
     }
 
