@@ -53,6 +53,9 @@ void BinaryFile::Open(const DllWString& path, std::uint32_t flags) {
 
 namespace {
 
+// Peers that resize the file at once may each replace it under an opener.
+constexpr int kReplacedOpenAttempts = 16;
+
 int RuntimeErrorOf(platform::DWORD error) {
     switch (error) {
         case platform::ERROR_FILE_NOT_FOUND:
@@ -145,9 +148,11 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         return found;
     };
     // A file that lost its name while it was being opened (another file took
-    // its place) is opened again, to find the one now at the path.
+    // its place) is opened again, to find the one now at the path. It has no
+    // name left, so it is known by its count of names, before the name check.
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 4 && handle == platform::INVALID_HANDLE_VALUE; ++attempt) {
+    bool replaced = false;
+    for (int attempt = 0; attempt < kReplacedOpenAttempts; ++attempt) {
         handle = openAsAsked();
         if (handle == platform::INVALID_HANDLE_VALUE) {
             *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
@@ -156,20 +161,23 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         platform::BY_HANDLE_FILE_INFORMATION info{};
         constexpr platform::DWORD kNotAFile =
             platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
-        const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
-                           platform::GetFileInformationByHandle(handle, &info) &&
-                           (info.dwFileAttributes & kNotAFile) == 0 &&
-                           OpenedByItsOwnName(handle, path);
-        if (!plain || info.nNumberOfLinks != 1) {
-            platform::CloseHandle(handle);
-            handle = platform::INVALID_HANDLE_VALUE;
-            if (!plain || info.nNumberOfLinks != 0) {
-                break;
-            }
+        const bool known = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
+                           platform::GetFileInformationByHandle(handle, &info);
+        replaced = known && info.nNumberOfLinks == 0;
+        const bool plain = known && !replaced && (info.dwFileAttributes & kNotAFile) == 0 &&
+                           info.nNumberOfLinks == 1 && OpenedByItsOwnName(handle, path);
+        if (plain) {
+            break;
+        }
+        platform::CloseHandle(handle);
+        handle = platform::INVALID_HANDLE_VALUE;
+        if (!replaced) {
+            break;
         }
     }
     if (handle == platform::INVALID_HANDLE_VALUE) {
-        *platform::_errno() = EACCES;
+        // Replaced at every attempt is a busy file, not a wrong one.
+        *platform::_errno() = replaced ? EAGAIN : EACCES;
         return -1;
     }
     const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),

@@ -41,7 +41,8 @@ class BinaryFile {
     // its place. A folder, a pipe, a device, a link or a file with another
     // name too is refused with EACCES before a byte of it moves, and opening
     // never waits for a peer. 0, or -1 with the runtime's error number set
-    // (ENOENT, EEXIST, EACCES...).
+    // (ENOENT, EEXIST, EACCES...; EAGAIN when other files kept taking its
+    // place while it was being opened).
     int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open);
     void Close() noexcept;
     void Swap(BinaryFile& other) noexcept;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "platform/CRuntime.h"
 #include "platform/File.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
@@ -230,7 +232,11 @@ void InternalEventLog::OpenFile() {
     for (int round = 0; round < 4; ++round) {
         file.Close();
         if (file.TryOpenPlain(path, BinaryFile::Missing::Create) != 0) {
-            return;  // no file of its own to write: closed for good
+            // A file that kept being replaced is busy: the next event tries
+            // again. Any other refusal: no file of its own to write, closed
+            // for good.
+            retryOpen = *platform::_errno() == EAGAIN;
+            return;
         }
         if (!LockOpenedFile()) {
             break;
