@@ -11,43 +11,52 @@ struct Sequence {
     std::size_t length = 0;  // 0: no sequence the rules take starts here
 };
 
+// The lead bytes of two, three and four bytes: the bits that mark them, and
+// the least value of that length (below it, a form is overlong).
+struct Lead {
+    unsigned mask;
+    unsigned marker;
+    std::size_t length;
+    char32_t least;
+};
+constexpr Lead kLeads[] = {
+    {0xE0, 0xC0, 2, 0x80},
+    {0xF0, 0xE0, 3, 0x800},
+    {0xF8, 0xF0, 4, 0x10000},
+};
+
 Sequence DecodeAt(std::string_view text, std::size_t at, Utf8Rules rules) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
+    const unsigned b = static_cast<unsigned char>(text[at]);
     Sequence s;
-    char32_t least = 0;  // the smallest value of that length: below it is overlong
     if (b < 0x80) {
         s.value = b;
         s.length = 1;
         return s;
-    } else if ((b & 0xE0) == 0xC0) {
-        s.value = b & 0x1FU;
-        s.length = 2;
-        least = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        s.value = b & 0x0FU;
-        s.length = 3;
-        least = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        s.value = b & 0x07U;
-        s.length = 4;
-        least = 0x10000;
-    } else {
-        return {};  // a continuation byte, or a lead of five bytes or more
     }
-    if (text.size() - at < s.length) {
+    const Lead* lead = nullptr;
+    for (const Lead& l : kLeads) {
+        if ((b & l.mask) == l.marker) {
+            lead = &l;
+            break;
+        }
+    }
+    // A continuation byte, a lead of five bytes or more, or a cut sequence.
+    if (lead == nullptr || text.size() - at < lead->length) {
         return {};
     }
-    for (std::size_t k = 1; k < s.length; ++k) {
-        const unsigned char t = static_cast<unsigned char>(text[at + k]);
+    s.value = b & ~lead->mask;
+    for (std::size_t k = 1; k < lead->length; ++k) {
+        const unsigned t = static_cast<unsigned char>(text[at + k]);
         if ((t & 0xC0) != 0x80) {
             return {};
         }
-        s.value = (s.value << 6) | (t & 0x3FU);
+        s.value = (s.value << 6) | (t & 0x3F);
     }
     if (rules == Utf8Rules::Strict &&
-        (s.value < least || s.value > 0x10FFFF || IsSurrogate(s.value))) {
+        (s.value < lead->least || s.value > 0x10FFFF || IsSurrogate(s.value))) {
         return {};
     }
+    s.length = lead->length;
     return s;
 }
 
