@@ -14,6 +14,7 @@
 
 #include "platform/Error.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Unicode.h"
 #include "platform/emulated/Utf8Locale.h"
 
 namespace qv::platform {
@@ -246,7 +247,7 @@ std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultCha
             out.push_back('\xA0');
         } else if (c >= 0xF8F1 && c <= 0xF8F3) {
             out.push_back(static_cast<char>(0xFD + (c - 0xF8F1)));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        } else if (emulated::IsSurrogate(c)) {
             out.push_back(defaultChar);  // a surrogate on its own, or half of a pair
             usedDefault = true;
         } else {

@@ -37,10 +37,6 @@ bool HasInvalidNameCharacter(const WCHAR* windowsPath);
 // The Z: form of an absolute host path: "/usr/bin/x" -> "Z:\usr\bin\x".
 std::u16string ToDriveZPath(const std::string& hostPath);
 
-// UTF-8 <-> UTF-16 for file names; lone surrogates become U+FFFD.
-std::string Utf16ToUtf8(const std::u16string& text);
-std::u16string Utf8ToUtf16(const std::string& text);
-
 // Creates a host folder and its parents (like mkdir -p); false on failure.
 bool CreateHostFolders(const std::string& hostPath);
 

@@ -15,6 +15,7 @@
 #include "platform/Error.h"
 #include "platform/emulated/DriveMap.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Unicode.h"
 
 namespace qv::platform {
 

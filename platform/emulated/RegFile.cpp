@@ -4,70 +4,15 @@
 #include <optional>
 
 #include "platform/CodePage.h"
+#include "platform/emulated/Unicode.h"
 
 namespace qv::platform::emulated {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::size_t kMaxKeyNameLength = 255;
 
 // ---- decoding ----
-
-void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-// Decodes UTF-8; nullopt at the first invalid sequence unless `lenient`, which
-// puts U+FFFD there instead.
-std::optional<std::u16string> DecodeUtf8(std::string_view in, bool lenient) {
-    std::u16string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const unsigned char b = static_cast<unsigned char>(in[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t min = 0;
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1, cp = b & 0x1FU, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2, cp = b & 0x0FU, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3, cp = b & 0x07U, min = 0x10000;
-        } else {
-            extra = 0;
-        }
-        bool ok = extra != 0 && in.size() - i > extra;
-        for (std::size_t k = 1; ok && k <= extra; ++k) {
-            const unsigned char c = static_cast<unsigned char>(in[i + k]);
-            ok = (c & 0xC0U) == 0x80U;
-            cp = (cp << 6) | (c & 0x3FU);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (!ok) {
-            if (!lenient) {
-                return std::nullopt;
-            }
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        AppendCodePoint(out, cp);
-        i += extra + 1;
-    }
-    return out;
-}
 
 std::u16string DecodeAnsi(std::string_view in) {
     std::u16string out;
@@ -102,9 +47,9 @@ std::u16string Decode(std::string_view bytes) {
         return out;
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return *DecodeUtf8(bytes.substr(3), true);
+        return Utf8ToUtf16(bytes.substr(3), Utf8Rules::Strict);
     }
-    if (std::optional<std::u16string> utf8 = DecodeUtf8(bytes, false)) {
+    if (std::optional<std::u16string> utf8 = Utf8ToUtf16IfValid(bytes, Utf8Rules::Strict)) {
         return *utf8;
     }
     return DecodeAnsi(bytes);

@@ -6,6 +6,7 @@
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
+#include "platform/emulated/Unicode.h"
 #include "platform/emulated/Utf8Locale.h"
 
 namespace qv::platform {
@@ -30,7 +31,7 @@ bool Test(int (*classify)(wint_t, locale_t), int (*ascii)(int), WCHAR c) {
 }
 
 WORD Ctype1(WCHAR c) {
-    if (c >= 0xD800 && c <= 0xDFFF) {
+    if (emulated::IsSurrogate(c)) {
         return 0;  // half of a pair says nothing by itself
     }
     WORD type = 0;

@@ -16,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/TimeFormatRules.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Unicode.h"
 
 namespace qv::platform {
 
@@ -62,9 +63,9 @@ void Invalidate(std::tm* t) {
 // UTF-16 to the C library's wide characters; an unpaired surrogate stays as it is.
 void AppendUtf16(std::wstring& out, const WCHAR*& p) {
     const char32_t high = *p;
-    if (high >= 0xD800 && high <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+    if (emulated::IsHighSurrogate(high) && emulated::IsLowSurrogate(p[1])) {
         const char32_t low = *++p;
-        out.push_back(static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00)));
+        out.push_back(static_cast<wchar_t>(emulated::CombineSurrogates(high, low)));
     } else {
         out.push_back(static_cast<wchar_t>(high));
     }
@@ -258,8 +259,8 @@ std::size_t wcsftime(WCHAR* strDest, std::size_t maxsize, const WCHAR* format,
             return 0;
         }
         if (units == 2) {
-            strDest[written++] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
-            strDest[written++] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            strDest[written++] = emulated::HighSurrogate(c);
+            strDest[written++] = emulated::LowSurrogate(c);
         } else {
             strDest[written++] = static_cast<WCHAR>(c);
         }
