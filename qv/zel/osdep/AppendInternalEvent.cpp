@@ -22,14 +22,6 @@ constexpr std::uint32_t kReleaseAssertionPriority = 1000;
 // the cycle ends and the outer event is logged once.
 bool g_buildingLog = false;
 
-class Locked {
-  public:
-    Locked() { g_eventLogLock.Enter(); }
-    ~Locked() { g_eventLogLock.Leave(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
-
 class BuildingLog {
   public:
     BuildingLog() { g_buildingLog = true; }
@@ -79,7 +71,7 @@ DllWString LogFilePath(const char* executable) {
 void AppendInternalEvent(const char* message, const char* executable, const char* file,
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
-        const Locked locked;
+        const CriticalSectionLock locked(g_eventLogLock);
         if (g_buildingLog) {
             return;
         }
