@@ -14,7 +14,7 @@
 
 namespace qv::zel::osdep {
 
-namespace fmt = eventlog;
+namespace layout = eventlog;
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr std::uint32_t kFullCheckRows = 1024;
 // rows takes about a hundred calls and no buffer of its size.
 constexpr std::uint64_t kRowsPerCall = 1024;
 
-constexpr std::size_t kMarkersLength = fmt::kMarkerLength * fmt::kMarkerCount;
+constexpr std::size_t kMarkersLength = layout::kMarkerLength * layout::kMarkerCount;
 
 // The three markers, formatted before anything is written: formatting takes
 // storage and can fail, and a half-written set of counters must not follow.
@@ -42,9 +42,9 @@ using Markers = std::array<char, kMarkersLength>;
 Markers MakeMarkers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
     Markers markers{};
     const std::uint32_t values[] = {first, second, third};
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        const auto marker = fmt::MakeMarker(values[i]);
-        std::memcpy(markers.data() + i * fmt::kMarkerLength, marker.data(), marker.size());
+    for (std::size_t i = 0; i < layout::kMarkerCount; ++i) {
+        const auto marker = layout::MakeMarker(values[i]);
+        std::memcpy(markers.data() + i * layout::kMarkerLength, marker.data(), marker.size());
     }
     return markers;
 }
@@ -82,10 +82,10 @@ struct Counters {
 
 // The numbers of the markers' fields, read as a reader reads them.
 Counters ParseMarkers(const char* head) {
-    std::int64_t values[fmt::kMarkerCount] = {};
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        values[i] =
-            fmt::ParseMarkerField(head + fmt::kMarkerFieldOffsets[i], fmt::kMarkerDigitsLength);
+    std::int64_t values[layout::kMarkerCount] = {};
+    for (std::size_t i = 0; i < layout::kMarkerCount; ++i) {
+        values[i] = layout::ParseMarkerField(head + layout::kMarkerFieldOffsets[i],
+                                             layout::kMarkerDigitsLength);
     }
     return {values[0], values[1], values[2]};
 }
@@ -93,23 +93,24 @@ Counters ParseMarkers(const char* head) {
 // Counters a ring of their capacity can have: rows 1 to rows-in-use hold the
 // events until the ring is full, and the newest row is the last of them.
 bool Fits(const Counters& c) {
-    return c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity && c.inUse >= 0 &&
+    return c.capacity >= 0 && c.capacity <= layout::kMaxRowCapacity && c.inUse >= 0 &&
            c.inUse <= c.capacity && c.newest >= 0 && c.newest <= c.capacity &&
            (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
 }
 
 // The fixed texts of a row after its prefix, and the cells texts go in.
-constexpr fmt::Cell kFixedTexts[] = {
-    {fmt::kTimeCell.offset + fmt::kTimeCell.length, fmt::kCenteredCell.size()},
-    {fmt::kPriorityCell.offset + fmt::kPriorityCell.length, fmt::kNextCell.size()},
-    {fmt::kModuleCell.offset + fmt::kModuleCell.length, fmt::kCenteredCell.size()},
-    {fmt::kLineCell.offset + fmt::kLineCell.length, fmt::kNextCell.size()},
-    {fmt::kRowCloseOffset, fmt::kRowClose.size()},
+constexpr layout::Cell kFixedTexts[] = {
+    {layout::kTimeCell.offset + layout::kTimeCell.length, layout::kCenteredCell.size()},
+    {layout::kPriorityCell.offset + layout::kPriorityCell.length, layout::kNextCell.size()},
+    {layout::kModuleCell.offset + layout::kModuleCell.length, layout::kCenteredCell.size()},
+    {layout::kLineCell.offset + layout::kLineCell.length, layout::kNextCell.size()},
+    {layout::kRowCloseOffset, layout::kRowClose.size()},
 };
-constexpr fmt::Cell kTextCells[] = {fmt::kTimeText, fmt::kPriorityCell, fmt::kModuleCell,
-                                    fmt::kLineCell, fmt::kDescriptionCell};
+constexpr layout::Cell kTextCells[] = {layout::kTimeText, layout::kPriorityCell,
+                                       layout::kModuleCell, layout::kLineCell,
+                                       layout::kDescriptionCell};
 
-const std::string_view kBlank(fmt::kBlankRow.data(), fmt::kBlankRow.size());
+const std::string_view kBlank(layout::kBlankRow.data(), layout::kBlankRow.size());
 
 // What a row of the file is.
 struct RowLook {
@@ -119,13 +120,13 @@ struct RowLook {
 };
 
 RowLook Look(const char* row) {
-    const bool gold = Holds(row, 0, fmt::kNewestRowPrefix);
-    int whole = gold || Holds(row, 0, fmt::kOrdinaryRowPrefix) ? 1 : 0;
-    for (const fmt::Cell& text : kFixedTexts) {
+    const bool gold = Holds(row, 0, layout::kNewestRowPrefix);
+    int whole = gold || Holds(row, 0, layout::kOrdinaryRowPrefix) ? 1 : 0;
+    for (const layout::Cell& text : kFixedTexts) {
         whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
     }
     bool texts = false;
-    for (const fmt::Cell& cell : kTextCells) {
+    for (const layout::Cell& cell : kTextCells) {
         for (std::size_t i = 0; i < cell.length && !texts; ++i) {
             texts = row[cell.offset + i] != ' ';
         }
@@ -143,13 +144,13 @@ RowLook Look(const char* row) {
 // highlight only on the newest row, and a row without texts blank.
 void Normalize(char* row, bool newest) {
     if (!Look(row).written) {
-        std::memcpy(row, fmt::kBlankRow.data(), fmt::kRowLength);
+        std::memcpy(row, layout::kBlankRow.data(), layout::kRowLength);
         return;
     }
-    const std::string_view prefix = newest ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
-    std::memcpy(row, prefix.data(), fmt::kRowPrefixLength);
-    for (const fmt::Cell& text : kFixedTexts) {
-        std::memcpy(row + text.offset, fmt::kBlankRow.data() + text.offset, text.length);
+    const std::string_view prefix = newest ? layout::kNewestRowPrefix : layout::kOrdinaryRowPrefix;
+    std::memcpy(row, prefix.data(), layout::kRowPrefixLength);
+    for (const layout::Cell& text : kFixedTexts) {
+        std::memcpy(row + text.offset, layout::kBlankRow.data() + text.offset, text.length);
     }
 }
 
@@ -163,13 +164,14 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
         return true;
     }
     const std::uint64_t perWrite = std::min(count, kRowsPerCall);
-    std::vector<char> block(perWrite * fmt::kRowLength);
+    std::vector<char> block(perWrite * layout::kRowLength);
     for (std::uint64_t i = 0; i < perWrite; ++i) {
-        std::memcpy(block.data() + i * fmt::kRowLength, fmt::kBlankRow.data(), fmt::kRowLength);
+        std::memcpy(block.data() + i * layout::kRowLength, layout::kBlankRow.data(),
+                    layout::kRowLength);
     }
     for (std::uint64_t left = count; left > 0;) {
         const std::uint64_t now = std::min(left, perWrite);
-        if (!WriteAll(file, block.data(), now * fmt::kRowLength)) {
+        if (!WriteAll(file, block.data(), now * layout::kRowLength)) {
             return false;
         }
         left -= now;
@@ -186,10 +188,10 @@ bool WriteLog(BinaryFile& file, std::uint32_t capacity, const std::vector<char>&
     const Markers markers =
         resized ? MakeMarkers(kept, kept, capacity) : MakeMarkers(0, capacity, capacity);
     return SeekTo(file, 0) && WriteAll(file, markers.data(), markers.size()) &&
-           WriteAll(file, fmt::kHeader.data(), fmt::kHeader.size()) &&
-           (keep == 0 || WriteAll(file, rows.data(), keep * fmt::kRowLength)) &&
+           WriteAll(file, layout::kHeader.data(), layout::kHeader.size()) &&
+           (keep == 0 || WriteAll(file, rows.data(), keep * layout::kRowLength)) &&
            WriteBlankRows(file, capacity - keep) &&
-           WriteAll(file, fmt::kFooter.data(), fmt::kFooter.size());
+           WriteAll(file, layout::kFooter.data(), layout::kFooter.size());
 }
 
 // Unlocks the file when the step ends, however it ends.
@@ -210,7 +212,7 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
                                    std::uint32_t lowestPriority)
     : path(logPath),
       replacementPath(logPath),
-      wantedCapacity(std::min(requestedRows, fmt::kMaxRowCapacity)),
+      wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority) {
     replacementPath.Append(u".new");
@@ -278,22 +280,22 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         return Settled::Failed;
     }
     const auto bytes = static_cast<std::uint64_t>(length);
-    char head[fmt::kRowsOffset];
+    char head[layout::kRowsOffset];
     std::uint64_t rows =
-        bytes < fmt::FileLength(0) ? 0 : (bytes - fmt::FileLength(0)) / fmt::kRowLength;
-    bool located = bytes >= fmt::FileLength(0) && fmt::FileLength(rows) == bytes &&
-                   rows <= fmt::kMaxRowCapacity;
-    if (!located && bytes >= fmt::kRowsOffset) {
+        bytes < layout::FileLength(0) ? 0 : (bytes - layout::FileLength(0)) / layout::kRowLength;
+    bool located = bytes >= layout::FileLength(0) && layout::FileLength(rows) == bytes &&
+                   rows <= layout::kMaxRowCapacity;
+    if (!located && bytes >= layout::kRowsOffset) {
         // Bytes lost or added at the end: the rows still stand where the
         // capacity marker says, when all of them are there.
         if (!ReadAt(file, 0, head, sizeof head)) {
             return Settled::Failed;
         }
         const Counters c = ParseMarkers(head);
-        if (c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity &&
-            bytes >= fmt::RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
+        if (c.capacity >= 0 && c.capacity <= layout::kMaxRowCapacity &&
+            bytes >= layout::RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
             rows = static_cast<std::uint64_t>(c.capacity);
-            if (!file.SetLength(static_cast<std::int64_t>(fmt::FileLength(rows)))) {
+            if (!file.SetLength(static_cast<std::int64_t>(layout::FileLength(rows)))) {
                 return Settled::Failed;
             }
             located = true;
@@ -340,20 +342,20 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
 bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
     const Counters c = ParseMarkers(head);
     if (!Fits(c) || c.capacity != capacity ||
-        !Holds(head, fmt::kHeaderOffset,
-               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength))) {
+        !Holds(head, layout::kHeaderOffset,
+               std::string_view(layout::kHeader.data(), layout::kHeaderLength))) {
         return false;
     }
     const auto inUse = static_cast<std::uint32_t>(c.inUse);
     const auto newest = static_cast<std::uint32_t>(c.newest);
     const Markers exact = MakeMarkers(inUse, newest, capacity);
-    char footer[fmt::kFooter.size()];
+    char footer[layout::kFooter.size()];
     if (std::memcmp(head, exact.data(), exact.size()) != 0 ||
-        !ReadAt(file, fmt::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
-        !Holds(footer, 0, fmt::kFooter)) {
+        !ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
+        !Holds(footer, 0, layout::kFooter)) {
         return false;
     }
-    std::array<char, fmt::kRowLength> row{};
+    std::array<char, layout::kRowLength> row{};
     if (newest != 0 && (!ReadRows(newest, 1, row.data()) || !IsExact(row.data(), inUse > 0))) {
         return false;
     }
@@ -379,18 +381,19 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
     std::vector<std::uint32_t> highlighted;
     bool anyWritten = false;
     {
-        std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) * fmt::kRowLength);
-        if (!SeekTo(file, fmt::kRowsOffset)) {
+        std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) *
+                                layout::kRowLength);
+        if (!SeekTo(file, layout::kRowsOffset)) {
             return false;
         }
         for (std::uint64_t first = 1; first <= capacity; first += kRowsPerCall) {
             const std::uint64_t count = std::min<std::uint64_t>(kRowsPerCall, capacity - first + 1);
-            const std::size_t size = static_cast<std::size_t>(count * fmt::kRowLength);
+            const std::size_t size = static_cast<std::size_t>(count * layout::kRowLength);
             if (file.Read(block.data(), size) != static_cast<std::int32_t>(size)) {
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                const RowLook look = Look(block.data() + i * fmt::kRowLength);
+                const RowLook look = Look(block.data() + i * layout::kRowLength);
                 const auto r = static_cast<std::uint32_t>(first + i);
                 rows[r - 1] = static_cast<std::uint8_t>(
                     (look.written ? 1 : 0) | (look.highlighted ? 2 : 0) | (look.exact ? 0 : 4));
@@ -449,12 +452,12 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
         !WriteAt(file, 0, markers.data(), markers.size())) {
         return false;
     }
-    if (!Holds(head, fmt::kHeaderOffset,
-               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength)) &&
-        !WriteAt(file, fmt::kHeaderOffset, fmt::kHeader.data(), fmt::kHeader.size())) {
+    if (!Holds(head, layout::kHeaderOffset,
+               std::string_view(layout::kHeader.data(), layout::kHeaderLength)) &&
+        !WriteAt(file, layout::kHeaderOffset, layout::kHeader.data(), layout::kHeader.size())) {
         return false;
     }
-    std::array<char, fmt::kRowLength> row{};
+    std::array<char, layout::kRowLength> row{};
     for (std::uint32_t r = 1; r <= capacity; ++r) {
         const std::uint8_t is = rows[r - 1];
         const bool highlight = r == newest && (is & 1) != 0;
@@ -465,17 +468,17 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
             return false;
         }
         Normalize(row.data(), highlight);
-        if (!WriteAt(file, fmt::RowOffset(r), row.data(), row.size())) {
+        if (!WriteAt(file, layout::RowOffset(r), row.data(), row.size())) {
             return false;
         }
     }
-    char footer[fmt::kFooter.size()];
-    const std::uint64_t footerAt = fmt::FileLength(capacity) - sizeof footer;
+    char footer[layout::kFooter.size()];
+    const std::uint64_t footerAt = layout::FileLength(capacity) - sizeof footer;
     if (!ReadAt(file, footerAt, footer, sizeof footer)) {
         return false;
     }
-    if (!Holds(footer, 0, fmt::kFooter) &&
-        !WriteAt(file, footerAt, fmt::kFooter.data(), fmt::kFooter.size())) {
+    if (!Holds(footer, 0, layout::kFooter) &&
+        !WriteAt(file, footerAt, layout::kFooter.data(), layout::kFooter.size())) {
         return false;
     }
     rowCapacity = capacity;
@@ -485,8 +488,8 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
 }
 
 bool InternalEventLog::ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into) {
-    return count == 0 || ReadAt(file, fmt::RowOffset(firstRow), into,
-                                static_cast<std::size_t>(count * fmt::kRowLength));
+    return count == 0 || ReadAt(file, layout::RowOffset(firstRow), into,
+                                static_cast<std::size_t>(count * layout::kRowLength));
 }
 
 // The newest rows that fit the wanted capacity, oldest first, the newest of
@@ -507,16 +510,16 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
         bFirst = k - keep + 1;
         bCount = keep;
     }
-    rows.assign(keep * fmt::kRowLength, ' ');
+    rows.assign(keep * layout::kRowLength, ' ');
     char* a = rows.data();
-    char* b = rows.data() + aCount * fmt::kRowLength;
+    char* b = rows.data() + aCount * layout::kRowLength;
     if (!ReadRows(aFirst, aCount, a) || !ReadRows(bFirst, bCount, b)) {
         return false;
     }
     for (std::uint64_t i = 0; i < keep; ++i) {
         const std::string_view prefix =
-            i + 1 == keep ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
-        std::memcpy(rows.data() + i * fmt::kRowLength, prefix.data(), fmt::kRowPrefixLength);
+            i + 1 == keep ? layout::kNewestRowPrefix : layout::kOrdinaryRowPrefix;
+        std::memcpy(rows.data() + i * layout::kRowLength, prefix.data(), layout::kRowPrefixLength);
     }
     return true;
 }
@@ -592,7 +595,7 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         const std::int32_t length = file.Seek(0, SEEK_END);
         if (!Fits(c) || length < 0 ||
             static_cast<std::uint64_t>(length) !=
-                fmt::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
             if (Settle(false) != Settled::Yes) {
                 return false;
             }
@@ -612,25 +615,25 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     // as lost for want of storage for its counters.
     const Markers markers = MakeMarkers(nextInUse, nextNewest, rowCapacity);
 
-    std::array<char, fmt::kRowLength> row = fmt::kBlankRow;
-    std::memcpy(row.data(), fmt::kNewestRowPrefix.data(), fmt::kRowPrefixLength);
+    std::array<char, layout::kRowLength> row = layout::kBlankRow;
+    std::memcpy(row.data(), layout::kNewestRowPrefix.data(), layout::kRowPrefixLength);
     // Texts are escaped, so that a message cannot put markup into the page;
     // numbers cannot hold markup but are kept inside their cells.
     const auto text = [](const DllString& s) { return std::string_view(s.Text(), s.Size()); };
-    fmt::PutEscaped(row.data() + fmt::kTimeText.offset, fmt::kTimeText.length, text(time));
-    fmt::PutPlain(row.data() + fmt::kPriorityCell.offset, fmt::kPriorityCell.length,
-                  text(priority));
-    fmt::PutEscaped(row.data() + fmt::kModuleCell.offset, fmt::kModuleCell.length, module);
-    fmt::PutPlain(row.data() + fmt::kLineCell.offset, fmt::kLineCell.length, text(line));
-    fmt::PutEscaped(row.data() + fmt::kDescriptionCell.offset, fmt::kDescriptionCell.length,
-                    description);
+    layout::PutEscaped(row.data() + layout::kTimeText.offset, layout::kTimeText.length, text(time));
+    layout::PutPlain(row.data() + layout::kPriorityCell.offset, layout::kPriorityCell.length,
+                     text(priority));
+    layout::PutEscaped(row.data() + layout::kModuleCell.offset, layout::kModuleCell.length, module);
+    layout::PutPlain(row.data() + layout::kLineCell.offset, layout::kLineCell.length, text(line));
+    layout::PutEscaped(row.data() + layout::kDescriptionCell.offset,
+                       layout::kDescriptionCell.length, description);
 
     // A write after a failed seek would land anywhere in the file.
-    if (newestRow != 0 && !WriteAt(file, fmt::RowOffset(newestRow), fmt::kOrdinaryRowPrefix.data(),
-                                   fmt::kRowPrefixLength)) {
+    if (newestRow != 0 && !WriteAt(file, layout::RowOffset(newestRow),
+                                   layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength)) {
         return false;
     }
-    if (!WriteAt(file, fmt::RowOffset(nextNewest), row.data(), row.size()) ||
+    if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
         !WriteAt(file, 0, markers.data(), markers.size())) {
         return false;
     }
