@@ -76,7 +76,7 @@ void BM_BareSeeksAndWrites(benchmark::State& state) {
     BinaryFile raw;
     raw.Open(file.path, BinaryFile::ReadWrite);
     std::array<char, layout::kRowLength> row = layout::kBlankRow;
-    const std::array<char, layout::kMarkerLength> marker = layout::MakeMarker(1);
+    const layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
     std::uint32_t newest = 1;
     for (auto _ : state) {
         raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
@@ -85,9 +85,7 @@ void BM_BareSeeksAndWrites(benchmark::State& state) {
         raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
         raw.Write(row.data(), row.size());
         raw.Seek(0, SEEK_SET);
-        for (int i = 0; i < 3; ++i) {
-            raw.Write(marker.data(), marker.size());
-        }
+        raw.Write(markers.data(), markers.size());
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "platform/File.h"
@@ -32,23 +33,6 @@ constexpr std::uint32_t kFullCheckRows = 1024;
 // rows takes about a hundred calls and no buffer of its size.
 constexpr std::uint64_t kRowsPerCall = 1024;
 
-constexpr std::size_t kMarkersLength = layout::kMarkerLength * layout::kMarkerCount;
-
-// The three markers, formatted before anything is written: formatting takes
-// storage and can fail, and a half-written set of counters must not follow.
-// They go out in one write, so that no stop leaves them half old, half new.
-using Markers = std::array<char, kMarkersLength>;
-
-Markers MakeMarkers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
-    Markers markers{};
-    const std::uint32_t values[] = {first, second, third};
-    for (std::size_t i = 0; i < layout::kMarkerCount; ++i) {
-        const auto marker = layout::MakeMarker(values[i]);
-        std::memcpy(markers.data() + i * layout::kMarkerLength, marker.data(), marker.size());
-    }
-    return markers;
-}
-
 std::int32_t Offset(std::uint64_t position) {
     // Every position of a file of at most 99,999 rows fits.
     return static_cast<std::int32_t>(position);
@@ -70,93 +54,12 @@ bool WriteAt(BinaryFile& file, std::uint64_t at, const void* data, std::size_t c
     return SeekTo(file, at) && WriteAll(file, data, count);
 }
 
-bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
-    return std::memcmp(bytes + offset, text.data(), text.size()) == 0;
+bool WriteMarkers(BinaryFile& file, const layout::Markers& markers) {
+    return WriteAt(file, 0, markers.data(), markers.size());
 }
 
-struct Counters {
-    std::int64_t inUse = 0;
-    std::int64_t newest = 0;
-    std::int64_t capacity = 0;
-};
-
-// The numbers of the markers' fields, read as a reader reads them.
-Counters ParseMarkers(const char* head) {
-    std::int64_t values[layout::kMarkerCount] = {};
-    for (std::size_t i = 0; i < layout::kMarkerCount; ++i) {
-        values[i] = layout::ParseMarkerField(head + layout::kMarkerFieldOffsets[i],
-                                             layout::kMarkerDigitsLength);
-    }
-    return {values[0], values[1], values[2]};
-}
-
-// Counters a ring of their capacity can have: rows 1 to rows-in-use hold the
-// events until the ring is full, and the newest row is the last of them.
-bool Fits(const Counters& c) {
-    return c.capacity >= 0 && c.capacity <= layout::kMaxRowCapacity && c.inUse >= 0 &&
-           c.inUse <= c.capacity && c.newest >= 0 && c.newest <= c.capacity &&
-           (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
-}
-
-// The fixed texts of a row after its prefix, and the cells texts go in.
-constexpr layout::Cell kFixedTexts[] = {
-    {layout::kTimeCell.offset + layout::kTimeCell.length, layout::kCenteredCell.size()},
-    {layout::kPriorityCell.offset + layout::kPriorityCell.length, layout::kNextCell.size()},
-    {layout::kModuleCell.offset + layout::kModuleCell.length, layout::kCenteredCell.size()},
-    {layout::kLineCell.offset + layout::kLineCell.length, layout::kNextCell.size()},
-    {layout::kRowCloseOffset, layout::kRowClose.size()},
-};
-constexpr layout::Cell kTextCells[] = {layout::kTimeText, layout::kPriorityCell,
-                                       layout::kModuleCell, layout::kLineCell,
-                                       layout::kDescriptionCell};
-
-const std::string_view kBlank(layout::kBlankRow.data(), layout::kBlankRow.size());
-
-// What a row of the file is.
-struct RowLook {
-    bool written = false;      // it holds an event: a text in a cell
-    bool highlighted = false;  // a written row with the newest row's prefix
-    bool exact = false;        // its prefix and fixed texts are whole
-};
-
-RowLook Look(const char* row) {
-    const bool gold = Holds(row, 0, layout::kNewestRowPrefix);
-    int whole = gold || Holds(row, 0, layout::kOrdinaryRowPrefix) ? 1 : 0;
-    for (const layout::Cell& text : kFixedTexts) {
-        whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
-    }
-    bool texts = false;
-    for (const layout::Cell& cell : kTextCells) {
-        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
-            texts = row[cell.offset + i] != ' ';
-        }
-    }
-    RowLook look;
-    // A row whose fixed parts are mostly gone is not one that can be read;
-    // a torn prefix or a stray byte leaves the rest of it standing.
-    look.written = texts && whole >= 3;
-    look.highlighted = look.written && gold;
-    look.exact = whole == 6 && (look.written || !gold);
-    return look;
-}
-
-// The row as it must stand: its texts kept, its fixed parts whole, the
-// highlight only on the newest row, and a row without texts blank.
-void Normalize(char* row, bool newest) {
-    if (!Look(row).written) {
-        std::memcpy(row, layout::kBlankRow.data(), layout::kRowLength);
-        return;
-    }
-    const std::string_view prefix = newest ? layout::kNewestRowPrefix : layout::kOrdinaryRowPrefix;
-    std::memcpy(row, prefix.data(), layout::kRowPrefixLength);
-    for (const layout::Cell& text : kFixedTexts) {
-        std::memcpy(row + text.offset, layout::kBlankRow.data() + text.offset, text.length);
-    }
-}
-
-bool IsExact(const char* row, bool newest) {
-    const RowLook look = Look(row);
-    return look.exact && look.highlighted == newest && (look.written || !newest);
+bool SameMarkers(const char* head, const layout::Markers& markers) {
+    return std::memcmp(head, markers.data(), markers.size()) == 0;
 }
 
 bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
@@ -185,9 +88,9 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
 bool WriteLog(BinaryFile& file, std::uint32_t capacity, const std::vector<char>& rows,
               std::uint64_t keep, bool resized) {
     const auto kept = static_cast<std::uint32_t>(keep);
-    const Markers markers =
-        resized ? MakeMarkers(kept, kept, capacity) : MakeMarkers(0, capacity, capacity);
-    return SeekTo(file, 0) && WriteAll(file, markers.data(), markers.size()) &&
+    const layout::Markers markers = resized ? layout::MakeMarkers(kept, kept, capacity)
+                                            : layout::MakeMarkers(0, capacity, capacity);
+    return WriteMarkers(file, markers) &&
            WriteAll(file, layout::kHeader.data(), layout::kHeader.size()) &&
            (keep == 0 || WriteAll(file, rows.data(), keep * layout::kRowLength)) &&
            WriteBlankRows(file, capacity - keep) &&
@@ -281,27 +184,18 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
     }
     const auto bytes = static_cast<std::uint64_t>(length);
     char head[layout::kRowsOffset];
-    std::uint64_t rows =
-        bytes < layout::FileLength(0) ? 0 : (bytes - layout::FileLength(0)) / layout::kRowLength;
-    bool located = bytes >= layout::FileLength(0) && layout::FileLength(rows) == bytes &&
-                   rows <= layout::kMaxRowCapacity;
-    if (!located && bytes >= layout::kRowsOffset) {
-        // Bytes lost or added at the end: the rows still stand where the
-        // capacity marker says, when all of them are there.
+    std::optional<std::uint32_t> rows = layout::CapacityOfLength(bytes);
+    if (!rows && bytes >= layout::kRowsOffset) {
+        // Bytes lost or added at the end: cut back to the rows the markers name.
         if (!ReadAt(file, 0, head, sizeof head)) {
             return Settled::Failed;
         }
-        const Counters c = ParseMarkers(head);
-        if (c.capacity >= 0 && c.capacity <= layout::kMaxRowCapacity &&
-            bytes >= layout::RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
-            rows = static_cast<std::uint64_t>(c.capacity);
-            if (!file.SetLength(static_cast<std::int64_t>(layout::FileLength(rows)))) {
-                return Settled::Failed;
-            }
-            located = true;
+        rows = layout::CapacityOfRows(bytes, head);
+        if (rows && !file.SetLength(static_cast<std::int64_t>(layout::FileLength(*rows)))) {
+            return Settled::Failed;
         }
     }
-    if (!located) {
+    if (!rows) {
         const std::vector<char> none;
         if (mayReplace) {
             return Replace(none, 0, false) ? Settled::Replaced : Settled::NotReplaced;
@@ -316,7 +210,7 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         newestRow = wantedCapacity;
         return Settled::Yes;
     }
-    const auto capacity = static_cast<std::uint32_t>(rows);
+    const std::uint32_t capacity = *rows;
     if (!ReadAt(file, 0, head, sizeof head)) {
         return Settled::Failed;
     }
@@ -340,28 +234,27 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
 // as a writer leaves them, with counters that fit the file, the header, the
 // footer, the newest row and the next one.
 bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
-    const Counters c = ParseMarkers(head);
-    if (!Fits(c) || c.capacity != capacity ||
-        !Holds(head, layout::kHeaderOffset,
-               std::string_view(layout::kHeader.data(), layout::kHeaderLength))) {
+    const layout::Counters c = layout::ParseMarkers(head);
+    if (!layout::Fits(c) || c.capacity != capacity || !layout::HoldsHeader(head)) {
         return false;
     }
     const auto inUse = static_cast<std::uint32_t>(c.inUse);
     const auto newest = static_cast<std::uint32_t>(c.newest);
-    const Markers exact = MakeMarkers(inUse, newest, capacity);
+    const layout::Markers exact = layout::MakeMarkers(inUse, newest, capacity);
     char footer[layout::kFooter.size()];
-    if (std::memcmp(head, exact.data(), exact.size()) != 0 ||
+    if (!SameMarkers(head, exact) ||
         !ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
-        !Holds(footer, 0, layout::kFooter)) {
+        !layout::IsFooter(footer)) {
         return false;
     }
     std::array<char, layout::kRowLength> row{};
-    if (newest != 0 && (!ReadRows(newest, 1, row.data()) || !IsExact(row.data(), inUse > 0))) {
+    if (newest != 0 &&
+        (!ReadRows(newest, 1, row.data()) || !layout::RowIsExact(row.data(), inUse > 0))) {
         return false;
     }
     const std::uint32_t next = newest % capacity + 1;
-    if (!ReadRows(next, 1, row.data()) || !IsExact(row.data(), false) ||
-        Look(row.data()).written != (inUse == capacity)) {
+    if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), false) ||
+        layout::LookAtRow(row.data()).written != (inUse == capacity)) {
         return false;
     }
     rowCapacity = capacity;
@@ -375,7 +268,7 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
 // row alone, the counters are counted again from the rows, damaged fixed
 // texts, blank rows, header, markers and footer are written again.
 bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
-    const Counters found = ParseMarkers(head);
+    const layout::Counters found = layout::ParseMarkers(head);
     // What each row is: bit 0 written, bit 1 highlighted, bit 2 not exact.
     std::vector<std::uint8_t> rows(capacity);
     std::vector<std::uint32_t> highlighted;
@@ -393,7 +286,8 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                const RowLook look = Look(block.data() + i * layout::kRowLength);
+                const layout::RowLook look =
+                    layout::LookAtRow(block.data() + i * layout::kRowLength);
                 const auto r = static_cast<std::uint32_t>(first + i);
                 rows[r - 1] = static_cast<std::uint8_t>(
                     (look.written ? 1 : 0) | (look.highlighted ? 2 : 0) | (look.exact ? 0 : 4));
@@ -443,17 +337,15 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
                 inUse = capacity;
             }
         }
-    } else if (std::memcmp(head, MakeMarkers(0, 0, capacity).data(), kMarkersLength) == 0) {
+    } else if (SameMarkers(head, layout::MakeMarkers(0, 0, capacity))) {
         newest = 0;  // the empty ring a resize leaves
     }
 
-    const Markers markers = MakeMarkers(inUse, newest, capacity);
-    if (std::memcmp(head, markers.data(), markers.size()) != 0 &&
-        !WriteAt(file, 0, markers.data(), markers.size())) {
+    const layout::Markers markers = layout::MakeMarkers(inUse, newest, capacity);
+    if (!SameMarkers(head, markers) && !WriteMarkers(file, markers)) {
         return false;
     }
-    if (!Holds(head, layout::kHeaderOffset,
-               std::string_view(layout::kHeader.data(), layout::kHeaderLength)) &&
+    if (!layout::HoldsHeader(head) &&
         !WriteAt(file, layout::kHeaderOffset, layout::kHeader.data(), layout::kHeader.size())) {
         return false;
     }
@@ -467,7 +359,7 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
         if (!ReadRows(r, 1, row.data())) {
             return false;
         }
-        Normalize(row.data(), highlight);
+        layout::NormalizeRow(row.data(), highlight);
         if (!WriteAt(file, layout::RowOffset(r), row.data(), row.size())) {
             return false;
         }
@@ -477,7 +369,7 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
     if (!ReadAt(file, footerAt, footer, sizeof footer)) {
         return false;
     }
-    if (!Holds(footer, 0, layout::kFooter) &&
+    if (!layout::IsFooter(footer) &&
         !WriteAt(file, footerAt, layout::kFooter.data(), layout::kFooter.size())) {
         return false;
     }
@@ -584,16 +476,16 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         return false;
     }
     const LockHeld held(file);
-    char head[kMarkersLength];
+    char head[layout::kMarkersLength];
     if (!ReadAt(file, 0, head, sizeof head)) {
         return false;
     }
-    Counters c = ParseMarkers(head);
+    layout::Counters c = layout::ParseMarkers(head);
     // Counters that do not fit, or a capacity this log has not seen the file
     // with, are checked against the file first.
-    if (!Fits(c) || c.capacity != rowCapacity) {
+    if (!layout::Fits(c) || c.capacity != rowCapacity) {
         const std::int32_t length = file.Seek(0, SEEK_END);
-        if (!Fits(c) || length < 0 ||
+        if (!layout::Fits(c) || length < 0 ||
             static_cast<std::uint64_t>(length) !=
                 layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
             if (Settle(false) != Settled::Yes) {
@@ -613,20 +505,11 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
     // Before the first write, so that an event in the file is never reported
     // as lost for want of storage for its counters.
-    const Markers markers = MakeMarkers(nextInUse, nextNewest, rowCapacity);
+    const layout::Markers markers = layout::MakeMarkers(nextInUse, nextNewest, rowCapacity);
 
-    std::array<char, layout::kRowLength> row = layout::kBlankRow;
-    std::memcpy(row.data(), layout::kNewestRowPrefix.data(), layout::kRowPrefixLength);
-    // Texts are escaped, so that a message cannot put markup into the page;
-    // numbers cannot hold markup but are kept inside their cells.
     const auto text = [](const DllString& s) { return std::string_view(s.Text(), s.Size()); };
-    layout::PutEscaped(row.data() + layout::kTimeText.offset, layout::kTimeText.length, text(time));
-    layout::PutPlain(row.data() + layout::kPriorityCell.offset, layout::kPriorityCell.length,
-                     text(priority));
-    layout::PutEscaped(row.data() + layout::kModuleCell.offset, layout::kModuleCell.length, module);
-    layout::PutPlain(row.data() + layout::kLineCell.offset, layout::kLineCell.length, text(line));
-    layout::PutEscaped(row.data() + layout::kDescriptionCell.offset,
-                       layout::kDescriptionCell.length, description);
+    const std::array<char, layout::kRowLength> row =
+        layout::MakeNewestRow(text(time), text(priority), module, text(line), description);
 
     // A write after a failed seek would land anywhere in the file.
     if (newestRow != 0 && !WriteAt(file, layout::RowOffset(newestRow),
@@ -634,7 +517,7 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         return false;
     }
     if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
-        !WriteAt(file, 0, markers.data(), markers.size())) {
+        !WriteMarkers(file, markers)) {
         return false;
     }
     newestRow = nextNewest;
