@@ -241,9 +241,10 @@ bool RowIsExact(const char* row, bool newest);
 // highlight only on the newest row, and a row without texts blank.
 void NormalizeRow(char* row, bool newest);
 
-// The newest row of an event. Texts are escaped, so that a message cannot put
-// markup into the page, an escaped character in whole or not at all; numbers
-// cannot hold markup but are kept inside their cells. Longer texts are cut.
+// The newest row of an event. The time, module and description are escaped
+// for HTML, so that a message cannot put markup into the page, each escaped
+// character in whole or not at all; the priority and line, numbers that
+// cannot hold markup, go in as they are. What does not fit its cell is cut.
 std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
                                            std::string_view module, std::string_view line,
                                            std::string_view description);
