@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace fmt = qv::zel::osdep::eventlog;
+namespace layout = qv::zel::osdep::eventlog;
 using qv::zel::DllWString;
 using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;
@@ -75,19 +75,17 @@ void BM_BareSeeksAndWrites(benchmark::State& state) {
     { InternalEventLog log(file.path, kSmall, 0); }
     BinaryFile raw;
     raw.Open(file.path, BinaryFile::ReadWrite);
-    std::array<char, fmt::kRowLength> row = fmt::kBlankRow;
-    const std::array<char, fmt::kMarkerLength> marker = fmt::MakeMarker(1);
+    std::array<char, layout::kRowLength> row = layout::kBlankRow;
+    const layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
     std::uint32_t newest = 1;
     for (auto _ : state) {
-        raw.Seek(static_cast<std::int32_t>(fmt::RowOffset(newest)), SEEK_SET);
-        raw.Write(fmt::kOrdinaryRowPrefix.data(), fmt::kRowPrefixLength);
+        raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
+        raw.Write(layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
         newest = newest % kSmall + 1;
-        raw.Seek(static_cast<std::int32_t>(fmt::RowOffset(newest)), SEEK_SET);
+        raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
         raw.Write(row.data(), row.size());
         raw.Seek(0, SEEK_SET);
-        for (int i = 0; i < 3; ++i) {
-            raw.Write(marker.data(), marker.size());
-        }
+        raw.Write(markers.data(), markers.size());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -104,7 +102,7 @@ void BM_FreshFile(benchmark::State& state) {
         benchmark::DoNotOptimize(log.IsOpen());
     }
     state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * fmt::FileLength(kLargest)));
+        static_cast<std::int64_t>(state.iterations() * layout::FileLength(kLargest)));
 }
 BENCHMARK(BM_FreshFile)->Unit(benchmark::kMillisecond);
 
@@ -117,7 +115,7 @@ void WriteInOneGo(const BenchFile& file, const std::vector<char>& bytes, std::ui
 
 void BM_FreshFilePlainWrite(benchmark::State& state) {
     const BenchFile file("plain.html");
-    const std::vector<char> bytes(fmt::FileLength(kLargest), ' ');
+    const std::vector<char> bytes(layout::FileLength(kLargest), ' ');
     for (auto _ : state) {
         WriteInOneGo(file, bytes, bytes.size());
     }
@@ -140,19 +138,19 @@ void BM_ResizeDownAndUp(benchmark::State& state) {
         { InternalEventLog grown(file.path, kLargest, 0); }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * (fmt::FileLength(kSmall) + fmt::FileLength(kLargest))));
+        state.iterations() * (layout::FileLength(kSmall) + layout::FileLength(kLargest))));
 }
 BENCHMARK(BM_ResizeDownAndUp)->Unit(benchmark::kMillisecond);
 
 void BM_ResizePlainWrites(benchmark::State& state) {
     const BenchFile file("plain-resize.html");
-    const std::vector<char> bytes(fmt::FileLength(kLargest), ' ');
+    const std::vector<char> bytes(layout::FileLength(kLargest), ' ');
     for (auto _ : state) {
-        WriteInOneGo(file, bytes, fmt::FileLength(kSmall));
-        WriteInOneGo(file, bytes, fmt::FileLength(kLargest));
+        WriteInOneGo(file, bytes, layout::FileLength(kSmall));
+        WriteInOneGo(file, bytes, layout::FileLength(kLargest));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * (fmt::FileLength(kSmall) + fmt::FileLength(kLargest))));
+        state.iterations() * (layout::FileLength(kSmall) + layout::FileLength(kLargest))));
 }
 BENCHMARK(BM_ResizePlainWrites)->Unit(benchmark::kMillisecond);
 
@@ -177,7 +175,7 @@ BENCHMARK(BM_OpenLargeLog)->Unit(benchmark::kMicrosecond);
 void BM_ReadWholeLog(benchmark::State& state) {
     const BenchFile file("large-read.html");
     { InternalEventLog log(file.path, kLargest, 0); }
-    std::vector<char> bytes(fmt::FileLength(kLargest));
+    std::vector<char> bytes(layout::FileLength(kLargest));
     for (auto _ : state) {
         BinaryFile raw;
         raw.Open(file.path, BinaryFile::ReadWrite);

@@ -10,6 +10,7 @@
 
 #include "platform/Registry.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/CriticalSection.h"
 #include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
@@ -31,9 +32,8 @@ class ReleaseAssertFixture : public Base {
 
     // As if the module had been unloaded and loaded again.
     static void ResetModuleLog() {
-        zel::osdep::g_eventLogLock.Enter();
+        const zel::osdep::CriticalSectionLock locked(zel::osdep::g_eventLogLock);
         zel::osdep::g_internalEventLog.reset();
-        zel::osdep::g_eventLogLock.Leave();
     }
 
     void RemoveSettings() { settings.reset(); }

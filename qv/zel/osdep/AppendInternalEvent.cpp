@@ -15,20 +15,15 @@ namespace {
 
 constexpr std::uint32_t kReleaseAssertionPriority = 1000;
 
-// Set while the lock's holder finds the log's way, to build the log or to
-// open its file again. Finding the directory can raise
-// a release assertion of its own (when every lookup fails), which comes back
-// here on the same thread inside the lock; that inner event is dropped, so
-// the cycle ends and the outer event is logged once.
+// The module's one call cycle passes here. Finding the log's folder asks
+// GetCommonAppDataDirectory, which raises a release assertion when every
+// lookup fails; with logging on, that assertion comes back to
+// AppendInternalEvent on the same thread, inside the lock (the critical
+// section lets its holder in again). This is set while the lock's holder finds
+// the log's way, to build the log or to open its file again, and the inner
+// event is dropped: the cycle ends after one turn and the outer event is
+// logged once.
 bool g_buildingLog = false;
-
-class Locked {
-  public:
-    Locked() { g_eventLogLock.Enter(); }
-    ~Locked() { g_eventLogLock.Leave(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-};
 
 class BuildingLog {
   public:
@@ -52,6 +47,7 @@ bool IsLink(const DllWString& folder) {
 // folder on the way is a link, before anything is created through it and
 // after.
 DllWString LogFilePath(const char* executable) {
+    // Can come back to AppendInternalEvent (see g_buildingLog).
     const DllWString zel = JoinPath(GetCommonAppDataDirectory(), u"ZEL");
     const DllWString directory = JoinPath(zel, u"Error Logs\\");
     const DllWString logs = JoinPath(zel, u"Error Logs");
@@ -79,7 +75,7 @@ DllWString LogFilePath(const char* executable) {
 void AppendInternalEvent(const char* message, const char* executable, const char* file,
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
-        const Locked locked;
+        const CriticalSectionLock locked(g_eventLogLock);
         if (g_buildingLog) {
             return;
         }

@@ -19,4 +19,17 @@ class CriticalSection {
     platform::CRITICAL_SECTION* section;
 };
 
+// Holds a critical section from its construction to the end of its scope,
+// however the scope ends.
+class CriticalSectionLock {
+  public:
+    explicit CriticalSectionLock(CriticalSection& toHold) : held(toHold) { held.Enter(); }
+    ~CriticalSectionLock() { held.Leave(); }
+    CriticalSectionLock(const CriticalSectionLock&) = delete;
+    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+  private:
+    CriticalSection& held;
+};
+
 }  // namespace qv::zel::osdep

@@ -7,15 +7,9 @@
 
 namespace qv::zel::osdep::eventlog {
 
-std::array<char, kMarkerLength> MakeMarker(std::uint32_t value) {
-    std::array<char, kMarkerLength> marker{};
-    std::memcpy(marker.data(), kBlankMarker.data(), kMarkerLength);
-    // At most ten digits: the field holds every 32-bit number.
-    const DllString digits(IntegerToString(value, 10));
-    std::memcpy(marker.data() + kMarkerDigitsOffset, digits.Text(), digits.Size());
-    return marker;
-}
+namespace {
 
+// The field ends at its first NUL or after `length` bytes.
 std::int64_t ParseMarkerField(const char* field, std::size_t length) {
     std::size_t at = 0;
     const auto more = [&] { return at < length && field[at] != '\0'; };
@@ -39,7 +33,9 @@ std::int64_t ParseMarkerField(const char* field, std::size_t length) {
     return negative ? -value : value;
 }
 
-std::size_t PutEscaped(char* cell, std::size_t limit, std::string_view text) {
+// Copies `text` into a cell of at most `limit` bytes, escaping &, <, > and "
+// for HTML; an escaped character goes in whole or not at all.
+void PutEscaped(char* cell, std::size_t limit, std::string_view text) {
     std::size_t used = 0;
     for (char c : text) {
         std::string_view piece;
@@ -66,13 +62,137 @@ std::size_t PutEscaped(char* cell, std::size_t limit, std::string_view text) {
         std::memcpy(cell + used, piece.data(), piece.size());
         used += piece.size();
     }
-    return used;
 }
 
-std::size_t PutPlain(char* cell, std::size_t limit, std::string_view text) {
-    const std::size_t count = text.size() < limit ? text.size() : limit;
-    std::memcpy(cell, text.data(), count);
-    return count;
+// Copies `text` into a cell of at most `limit` bytes as it is; a longer text
+// is cut.
+void PutPlain(char* cell, std::size_t limit, std::string_view text) {
+    std::memcpy(cell, text.data(), text.size() < limit ? text.size() : limit);
+}
+
+bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
+    return std::memcmp(bytes + offset, text.data(), text.size()) == 0;
+}
+
+// The fixed texts of a row after its prefix, and the cells texts go in.
+constexpr Cell kFixedTexts[] = {
+    {kTimeCell.offset + kTimeCell.length, kCenteredCell.size()},
+    {kPriorityCell.offset + kPriorityCell.length, kNextCell.size()},
+    {kModuleCell.offset + kModuleCell.length, kCenteredCell.size()},
+    {kLineCell.offset + kLineCell.length, kNextCell.size()},
+    {kRowCloseOffset, kRowClose.size()},
+};
+constexpr Cell kTextCells[] = {kTimeText, kPriorityCell, kModuleCell, kLineCell, kDescriptionCell};
+
+const std::string_view kBlank(kBlankRow.data(), kBlankRow.size());
+
+}  // namespace
+
+Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity) {
+    Markers markers{};
+    const std::uint32_t values[kMarkerCount] = {inUse, newest, capacity};
+    for (std::size_t i = 0; i < kMarkerCount; ++i) {
+        char* marker = markers.data() + i * kMarkerLength;
+        std::memcpy(marker, kBlankMarker.data(), kMarkerLength);
+        // At most ten digits: the field holds every 32-bit number.
+        const DllString digits(IntegerToString(values[i], 10));
+        std::memcpy(marker + kMarkerDigitsOffset, digits.Text(), digits.Size());
+    }
+    return markers;
+}
+
+Counters ParseMarkers(const char* head) {
+    std::int64_t values[kMarkerCount] = {};
+    for (std::size_t i = 0; i < kMarkerCount; ++i) {
+        values[i] =
+            ParseMarkerField(head + i * kMarkerLength + kMarkerDigitsOffset, kMarkerDigitsLength);
+    }
+    return {values[0], values[1], values[2]};
+}
+
+bool Fits(const Counters& c) {
+    return c.capacity >= 0 && c.capacity <= kMaxRowCapacity && c.inUse >= 0 &&
+           c.inUse <= c.capacity && c.newest >= 0 && c.newest <= c.capacity &&
+           (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
+}
+
+std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length) {
+    if (length < FileLength(0)) {
+        return std::nullopt;
+    }
+    const std::uint64_t rows = (length - FileLength(0)) / kRowLength;
+    if (FileLength(rows) != length || rows > kMaxRowCapacity) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(rows);
+}
+
+std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head) {
+    const Counters c = ParseMarkers(head);
+    if (c.capacity < 0 || c.capacity > kMaxRowCapacity ||
+        length < RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(c.capacity);
+}
+
+bool HoldsHeader(const char* head) {
+    return Holds(head, kHeaderOffset, std::string_view(kHeader.data(), kHeaderLength));
+}
+
+bool IsFooter(const char* tail) {
+    return Holds(tail, 0, kFooter);
+}
+
+RowLook LookAtRow(const char* row) {
+    const bool gold = Holds(row, 0, kNewestRowPrefix);
+    int whole = gold || Holds(row, 0, kOrdinaryRowPrefix) ? 1 : 0;
+    for (const Cell& text : kFixedTexts) {
+        whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
+    }
+    bool texts = false;
+    for (const Cell& cell : kTextCells) {
+        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
+            texts = row[cell.offset + i] != ' ';
+        }
+    }
+    RowLook look;
+    // A row whose fixed parts are mostly gone is not one that can be read;
+    // a torn prefix or a stray byte leaves the rest of it standing.
+    look.written = texts && whole >= 3;
+    look.highlighted = look.written && gold;
+    look.exact = whole == 6 && (look.written || !gold);
+    return look;
+}
+
+bool RowIsExact(const char* row, bool newest) {
+    const RowLook look = LookAtRow(row);
+    return look.exact && look.highlighted == newest && (look.written || !newest);
+}
+
+void NormalizeRow(char* row, bool newest) {
+    if (!LookAtRow(row).written) {
+        std::memcpy(row, kBlankRow.data(), kRowLength);
+        return;
+    }
+    const std::string_view prefix = newest ? kNewestRowPrefix : kOrdinaryRowPrefix;
+    std::memcpy(row, prefix.data(), kRowPrefixLength);
+    for (const Cell& text : kFixedTexts) {
+        std::memcpy(row + text.offset, kBlankRow.data() + text.offset, text.length);
+    }
+}
+
+std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
+                                           std::string_view module, std::string_view line,
+                                           std::string_view description) {
+    std::array<char, kRowLength> row = kBlankRow;
+    std::memcpy(row.data(), kNewestRowPrefix.data(), kRowPrefixLength);
+    PutEscaped(row.data() + kTimeText.offset, kTimeText.length, time);
+    PutPlain(row.data() + kPriorityCell.offset, kPriorityCell.length, priority);
+    PutEscaped(row.data() + kModuleCell.offset, kModuleCell.length, module);
+    PutPlain(row.data() + kLineCell.offset, kLineCell.length, line);
+    PutEscaped(row.data() + kDescriptionCell.offset, kDescriptionCell.length, description);
+    return row;
 }
 
 }  // namespace qv::zel::osdep::eventlog

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qv::zel::osdep::eventlog {
@@ -29,15 +30,11 @@ constexpr std::size_t kMarkerDigitsOffset = 4;
 constexpr std::size_t kMarkerDigitsLength = 10;
 constexpr std::string_view kBlankMarker = "<!--          -->\n";
 static_assert(kBlankMarker.size() == kMarkerLength);
-
-// File offsets of the three number fields, and how much a reader takes from
-// each of them.
-constexpr std::int32_t kMarkerFieldOffsets[kMarkerCount] = {4, 22, 40};
-constexpr std::size_t kMarkerReadLength = 32;
+constexpr std::size_t kMarkersLength = kMarkerLength * kMarkerCount;
 
 // ---- header ----
 
-constexpr std::size_t kHeaderOffset = kMarkerLength * kMarkerCount;
+constexpr std::size_t kHeaderOffset = kMarkersLength;
 
 // The six lines, each with its own length.
 constexpr std::string_view kHeaderLines[] = {
@@ -185,23 +182,71 @@ constexpr std::uint64_t RowOffset(std::uint64_t row) {
 }
 static_assert(RowOffset(1) == 618 && RowOffset(2) == 685 * 2 - 67);
 
-// A marker holding `value`: its decimal digits from byte 4 of a blank marker.
-std::array<char, kMarkerLength> MakeMarker(std::uint32_t value);
+// ---- reading and writing the parts ----
 
-// The number a marker field holds, read as the C runtime's atoi reads text:
+// The three markers, formatted before anything is written: formatting takes
+// storage and can fail, and a half-written set of counters must not follow.
+// They go out in one write, so that no stop leaves them half old, half new.
+using Markers = std::array<char, kMarkersLength>;
+
+// Each marker holds its value's decimal digits from byte 4 of a blank marker.
+Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity);
+
+// The counters the markers hold, as they are read: they may not fit a ring.
+struct Counters {
+    std::int64_t inUse = 0;
+    std::int64_t newest = 0;
+    std::int64_t capacity = 0;
+};
+
+// The numbers of the markers' fields in `head` (the file's first
+// kMarkersLength bytes), each read as the C runtime's atoi reads text:
 // leading blanks skipped, an optional sign, digits up to the first other byte
-// (no digits give 0). The field ends at its first NUL or after `length`
-// bytes. Values beyond 32 bits come back unclipped within 64 bits, so that a
-// caller can tell them from a counter.
-std::int64_t ParseMarkerField(const char* field, std::size_t length);
+// (no digits give 0), within the field's 10 bytes or up to a NUL. Values
+// beyond 32 bits come back unclipped within 64 bits, so that they are told
+// from a counter.
+Counters ParseMarkers(const char* head);
 
-// Copies `text` into a cell of at most `limit` bytes, escaping &, <, > and "
-// for HTML; an escaped character goes in whole or not at all. Returns the
-// number of bytes written.
-std::size_t PutEscaped(char* cell, std::size_t limit, std::string_view text);
+// Counters a ring of their capacity can have: rows 1 to rows-in-use hold the
+// events until the ring is full, and the newest row is the last of them.
+bool Fits(const Counters& c);
 
-// Copies `text` into a cell of at most `limit` bytes as it is; a longer text
-// is cut.
-std::size_t PutPlain(char* cell, std::size_t limit, std::string_view text);
+// The capacity of a file of `length` bytes, when that is a log's length.
+std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length);
+
+// The capacity the markers in `head` name, when a file of `length` bytes
+// holds all of its rows: bytes lost or added at the end leave the rows where
+// they stand.
+std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head);
+
+// Whether `head` (the file's first kRowsOffset bytes) holds the header.
+bool HoldsHeader(const char* head);
+
+// Whether `tail` (the file's last kFooter.size() bytes) is the footer.
+bool IsFooter(const char* tail);
+
+// What a row of the file is.
+struct RowLook {
+    bool written = false;      // it holds an event: a text in a cell
+    bool highlighted = false;  // a written row with the newest row's prefix
+    bool exact = false;        // its prefix and fixed texts are whole
+};
+
+RowLook LookAtRow(const char* row);
+
+// Whether the row stands as a writer leaves it, as the newest row or not.
+bool RowIsExact(const char* row, bool newest);
+
+// Makes the row stand as it must: its texts kept, its fixed parts whole, the
+// highlight only on the newest row, and a row without texts blank.
+void NormalizeRow(char* row, bool newest);
+
+// The newest row of an event. The time, module and description are escaped
+// for HTML, so that a message cannot put markup into the page, each escaped
+// character in whole or not at all; the priority and line, numbers that
+// cannot hold markup, go in as they are. What does not fit its cell is cut.
+std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
+                                           std::string_view module, std::string_view line,
+                                           std::string_view description);
 
 }  // namespace qv::zel::osdep::eventlog

@@ -41,6 +41,10 @@ DllWString GetCommonAppDataDirectory() {
         return JoinPath(DllWString(folder), DllWString(u"Quorvane"));
     }
 
+    // The module's one call cycle: with logging on, this assertion goes to the
+    // event log, and a log that has yet to find its folder calls this function
+    // again, on this thread. AppendInternalEvent drops the assertion that the
+    // second call raises, so the cycle ends after one turn.
     ReleaseAssert("false",
                   "failed to get common appdata directory from both registry and SHGetFolderPath()",
                   "qv/zel/osdep/GetCommonAppDataDirectory", 61);

@@ -9,7 +9,9 @@ namespace qv::zel::osdep {
 // application-data folder with "Quorvane", else the temporary directory with
 // "Quorvane Common App Data". Looked up on every call; the directory may not
 // exist. Only errors outside the error family (such as running out of memory)
-// reach the caller.
+// reach the caller. When every lookup fails, a release assertion is raised
+// first, and the event log it may go to calls this function again
+// (AppendInternalEvent.cpp ends that cycle).
 DllWString GetCommonAppDataDirectory();
 
 }  // namespace qv::zel::osdep

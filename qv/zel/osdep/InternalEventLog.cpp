@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include "platform/CRuntime.h"
@@ -16,7 +17,7 @@
 
 namespace qv::zel::osdep {
 
-namespace fmt = eventlog;
+namespace layout = eventlog;
 
 namespace {
 
@@ -33,23 +34,6 @@ constexpr std::uint32_t kFullCheckRows = 1024;
 // Rows go out and are read this many at a time, so that a file of 99,999
 // rows takes about a hundred calls and no buffer of its size.
 constexpr std::uint64_t kRowsPerCall = 1024;
-
-constexpr std::size_t kMarkersLength = fmt::kMarkerLength * fmt::kMarkerCount;
-
-// The three markers, formatted before anything is written: formatting takes
-// storage and can fail, and a half-written set of counters must not follow.
-// They go out in one write, so that no stop leaves them half old, half new.
-using Markers = std::array<char, kMarkersLength>;
-
-Markers MakeMarkers(std::uint32_t first, std::uint32_t second, std::uint32_t third) {
-    Markers markers{};
-    const std::uint32_t values[] = {first, second, third};
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        const auto marker = fmt::MakeMarker(values[i]);
-        std::memcpy(markers.data() + i * fmt::kMarkerLength, marker.data(), marker.size());
-    }
-    return markers;
-}
 
 std::int32_t Offset(std::uint64_t position) {
     // Every position of a file of at most 99,999 rows fits.
@@ -72,92 +56,12 @@ bool WriteAt(BinaryFile& file, std::uint64_t at, const void* data, std::size_t c
     return SeekTo(file, at) && WriteAll(file, data, count);
 }
 
-bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
-    return std::memcmp(bytes + offset, text.data(), text.size()) == 0;
+bool WriteMarkers(BinaryFile& file, const layout::Markers& markers) {
+    return WriteAt(file, 0, markers.data(), markers.size());
 }
 
-struct Counters {
-    std::int64_t inUse = 0;
-    std::int64_t newest = 0;
-    std::int64_t capacity = 0;
-};
-
-// The numbers of the markers' fields, read as a reader reads them.
-Counters ParseMarkers(const char* head) {
-    std::int64_t values[fmt::kMarkerCount] = {};
-    for (std::size_t i = 0; i < fmt::kMarkerCount; ++i) {
-        values[i] =
-            fmt::ParseMarkerField(head + fmt::kMarkerFieldOffsets[i], fmt::kMarkerDigitsLength);
-    }
-    return {values[0], values[1], values[2]};
-}
-
-// Counters a ring of their capacity can have: rows 1 to rows-in-use hold the
-// events until the ring is full, and the newest row is the last of them.
-bool Fits(const Counters& c) {
-    return c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity && c.inUse >= 0 &&
-           c.inUse <= c.capacity && c.newest >= 0 && c.newest <= c.capacity &&
-           (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
-}
-
-// The fixed texts of a row after its prefix, and the cells texts go in.
-constexpr fmt::Cell kFixedTexts[] = {
-    {fmt::kTimeCell.offset + fmt::kTimeCell.length, fmt::kCenteredCell.size()},
-    {fmt::kPriorityCell.offset + fmt::kPriorityCell.length, fmt::kNextCell.size()},
-    {fmt::kModuleCell.offset + fmt::kModuleCell.length, fmt::kCenteredCell.size()},
-    {fmt::kLineCell.offset + fmt::kLineCell.length, fmt::kNextCell.size()},
-    {fmt::kRowCloseOffset, fmt::kRowClose.size()},
-};
-constexpr fmt::Cell kTextCells[] = {fmt::kTimeText, fmt::kPriorityCell, fmt::kModuleCell,
-                                    fmt::kLineCell, fmt::kDescriptionCell};
-
-const std::string_view kBlank(fmt::kBlankRow.data(), fmt::kBlankRow.size());
-
-// What a row of the file is.
-struct RowLook {
-    bool written = false;      // it holds an event: a text in a cell
-    bool highlighted = false;  // a written row with the newest row's prefix
-    bool exact = false;        // its prefix and fixed texts are whole
-};
-
-RowLook Look(const char* row) {
-    const bool gold = Holds(row, 0, fmt::kNewestRowPrefix);
-    int whole = gold || Holds(row, 0, fmt::kOrdinaryRowPrefix) ? 1 : 0;
-    for (const fmt::Cell& text : kFixedTexts) {
-        whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
-    }
-    bool texts = false;
-    for (const fmt::Cell& cell : kTextCells) {
-        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
-            texts = row[cell.offset + i] != ' ';
-        }
-    }
-    RowLook look;
-    // A row whose fixed parts are mostly gone is not one that can be read;
-    // a torn prefix or a stray byte leaves the rest of it standing.
-    look.written = texts && whole >= 3;
-    look.highlighted = look.written && gold;
-    look.exact = whole == 6 && (look.written || !gold);
-    return look;
-}
-
-// The row as it must stand: its texts kept, its fixed parts whole, the
-// highlight only on the newest row, and a row without texts blank.
-void Normalize(char* row, bool newest) {
-    if (!Look(row).written) {
-        std::memcpy(row, fmt::kBlankRow.data(), fmt::kRowLength);
-        return;
-    }
-    const std::string_view prefix = newest ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
-    std::memcpy(row, prefix.data(), fmt::kRowPrefixLength);
-    for (const fmt::Cell& text : kFixedTexts) {
-        std::memcpy(row + text.offset, fmt::kBlankRow.data() + text.offset, text.length);
-    }
-}
-
-bool IsExact(const char* row, bool newest) {
-    const RowLook look = Look(row);
-    return look.exact && look.highlighted == newest && (look.written || !newest);
+bool SameMarkers(const char* head, const layout::Markers& markers) {
+    return std::memcmp(head, markers.data(), markers.size()) == 0;
 }
 
 bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
@@ -165,13 +69,14 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
         return true;
     }
     const std::uint64_t perWrite = std::min(count, kRowsPerCall);
-    std::vector<char> block(perWrite * fmt::kRowLength);
+    std::vector<char> block(perWrite * layout::kRowLength);
     for (std::uint64_t i = 0; i < perWrite; ++i) {
-        std::memcpy(block.data() + i * fmt::kRowLength, fmt::kBlankRow.data(), fmt::kRowLength);
+        std::memcpy(block.data() + i * layout::kRowLength, layout::kBlankRow.data(),
+                    layout::kRowLength);
     }
     for (std::uint64_t left = count; left > 0;) {
         const std::uint64_t now = std::min(left, perWrite);
-        if (!WriteAll(file, block.data(), now * fmt::kRowLength)) {
+        if (!WriteAll(file, block.data(), now * layout::kRowLength)) {
             return false;
         }
         left -= now;
@@ -185,13 +90,13 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
 bool WriteLog(BinaryFile& file, std::uint32_t capacity, const std::vector<char>& rows,
               std::uint64_t keep, bool resized) {
     const auto kept = static_cast<std::uint32_t>(keep);
-    const Markers markers =
-        resized ? MakeMarkers(kept, kept, capacity) : MakeMarkers(0, capacity, capacity);
-    return SeekTo(file, 0) && WriteAll(file, markers.data(), markers.size()) &&
-           WriteAll(file, fmt::kHeader.data(), fmt::kHeader.size()) &&
-           (keep == 0 || WriteAll(file, rows.data(), keep * fmt::kRowLength)) &&
+    const layout::Markers markers = resized ? layout::MakeMarkers(kept, kept, capacity)
+                                            : layout::MakeMarkers(0, capacity, capacity);
+    return WriteMarkers(file, markers) &&
+           WriteAll(file, layout::kHeader.data(), layout::kHeader.size()) &&
+           (keep == 0 || WriteAll(file, rows.data(), keep * layout::kRowLength)) &&
            WriteBlankRows(file, capacity - keep) &&
-           WriteAll(file, fmt::kFooter.data(), fmt::kFooter.size());
+           WriteAll(file, layout::kFooter.data(), layout::kFooter.size());
 }
 
 // Unlocks the file when the step ends, however it ends.
@@ -212,7 +117,7 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
                                    std::uint32_t lowestPriority)
     : path(logPath),
       replacementPath(logPath),
-      wantedCapacity(std::min(requestedRows, fmt::kMaxRowCapacity)),
+      wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority) {
     replacementPath.Append(u".new");
@@ -284,28 +189,19 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         return Settled::Failed;
     }
     const auto bytes = static_cast<std::uint64_t>(length);
-    char head[fmt::kRowsOffset];
-    std::uint64_t rows =
-        bytes < fmt::FileLength(0) ? 0 : (bytes - fmt::FileLength(0)) / fmt::kRowLength;
-    bool located = bytes >= fmt::FileLength(0) && fmt::FileLength(rows) == bytes &&
-                   rows <= fmt::kMaxRowCapacity;
-    if (!located && bytes >= fmt::kRowsOffset) {
-        // Bytes lost or added at the end: the rows still stand where the
-        // capacity marker says, when all of them are there.
+    char head[layout::kRowsOffset];
+    std::optional<std::uint32_t> rows = layout::CapacityOfLength(bytes);
+    if (!rows && bytes >= layout::kRowsOffset) {
+        // Bytes lost or added at the end: cut back to the rows the markers name.
         if (!ReadAt(file, 0, head, sizeof head)) {
             return Settled::Failed;
         }
-        const Counters c = ParseMarkers(head);
-        if (c.capacity >= 0 && c.capacity <= fmt::kMaxRowCapacity &&
-            bytes >= fmt::RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
-            rows = static_cast<std::uint64_t>(c.capacity);
-            if (!file.SetLength(static_cast<std::int64_t>(fmt::FileLength(rows)))) {
-                return Settled::Failed;
-            }
-            located = true;
+        rows = layout::CapacityOfRows(bytes, head);
+        if (rows && !file.SetLength(static_cast<std::int64_t>(layout::FileLength(*rows)))) {
+            return Settled::Failed;
         }
     }
-    if (!located) {
+    if (!rows) {
         const std::vector<char> none;
         if (mayReplace) {
             return Replace(none, 0, false) ? Settled::Replaced : Settled::NotReplaced;
@@ -320,7 +216,7 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         newestRow = wantedCapacity;
         return Settled::Yes;
     }
-    const auto capacity = static_cast<std::uint32_t>(rows);
+    const std::uint32_t capacity = *rows;
     if (!ReadAt(file, 0, head, sizeof head)) {
         return Settled::Failed;
     }
@@ -344,28 +240,27 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
 // as a writer leaves them, with counters that fit the file, the header, the
 // footer, the newest row and the next one.
 bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
-    const Counters c = ParseMarkers(head);
-    if (!Fits(c) || c.capacity != capacity ||
-        !Holds(head, fmt::kHeaderOffset,
-               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength))) {
+    const layout::Counters c = layout::ParseMarkers(head);
+    if (!layout::Fits(c) || c.capacity != capacity || !layout::HoldsHeader(head)) {
         return false;
     }
     const auto inUse = static_cast<std::uint32_t>(c.inUse);
     const auto newest = static_cast<std::uint32_t>(c.newest);
-    const Markers exact = MakeMarkers(inUse, newest, capacity);
-    char footer[fmt::kFooter.size()];
-    if (std::memcmp(head, exact.data(), exact.size()) != 0 ||
-        !ReadAt(file, fmt::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
-        !Holds(footer, 0, fmt::kFooter)) {
+    const layout::Markers exact = layout::MakeMarkers(inUse, newest, capacity);
+    char footer[layout::kFooter.size()];
+    if (!SameMarkers(head, exact) ||
+        !ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
+        !layout::IsFooter(footer)) {
         return false;
     }
-    std::array<char, fmt::kRowLength> row{};
-    if (newest != 0 && (!ReadRows(newest, 1, row.data()) || !IsExact(row.data(), inUse > 0))) {
+    std::array<char, layout::kRowLength> row{};
+    if (newest != 0 &&
+        (!ReadRows(newest, 1, row.data()) || !layout::RowIsExact(row.data(), inUse > 0))) {
         return false;
     }
     const std::uint32_t next = newest % capacity + 1;
-    if (!ReadRows(next, 1, row.data()) || !IsExact(row.data(), false) ||
-        Look(row.data()).written != (inUse == capacity)) {
+    if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), false) ||
+        layout::LookAtRow(row.data()).written != (inUse == capacity)) {
         return false;
     }
     rowCapacity = capacity;
@@ -379,24 +274,26 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
 // row alone, the counters are counted again from the rows, damaged fixed
 // texts, blank rows, header, markers and footer are written again.
 bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
-    const Counters found = ParseMarkers(head);
+    const layout::Counters found = layout::ParseMarkers(head);
     // What each row is: bit 0 written, bit 1 highlighted, bit 2 not exact.
     std::vector<std::uint8_t> rows(capacity);
     std::vector<std::uint32_t> highlighted;
     bool anyWritten = false;
     {
-        std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) * fmt::kRowLength);
-        if (!SeekTo(file, fmt::kRowsOffset)) {
+        std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) *
+                                layout::kRowLength);
+        if (!SeekTo(file, layout::kRowsOffset)) {
             return false;
         }
         for (std::uint64_t first = 1; first <= capacity; first += kRowsPerCall) {
             const std::uint64_t count = std::min<std::uint64_t>(kRowsPerCall, capacity - first + 1);
-            const std::size_t size = static_cast<std::size_t>(count * fmt::kRowLength);
+            const std::size_t size = static_cast<std::size_t>(count * layout::kRowLength);
             if (file.Read(block.data(), size) != static_cast<std::int32_t>(size)) {
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                const RowLook look = Look(block.data() + i * fmt::kRowLength);
+                const layout::RowLook look =
+                    layout::LookAtRow(block.data() + i * layout::kRowLength);
                 const auto r = static_cast<std::uint32_t>(first + i);
                 rows[r - 1] = static_cast<std::uint8_t>(
                     (look.written ? 1 : 0) | (look.highlighted ? 2 : 0) | (look.exact ? 0 : 4));
@@ -446,21 +343,19 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
                 inUse = capacity;
             }
         }
-    } else if (std::memcmp(head, MakeMarkers(0, 0, capacity).data(), kMarkersLength) == 0) {
+    } else if (SameMarkers(head, layout::MakeMarkers(0, 0, capacity))) {
         newest = 0;  // the empty ring a resize leaves
     }
 
-    const Markers markers = MakeMarkers(inUse, newest, capacity);
-    if (std::memcmp(head, markers.data(), markers.size()) != 0 &&
-        !WriteAt(file, 0, markers.data(), markers.size())) {
+    const layout::Markers markers = layout::MakeMarkers(inUse, newest, capacity);
+    if (!SameMarkers(head, markers) && !WriteMarkers(file, markers)) {
         return false;
     }
-    if (!Holds(head, fmt::kHeaderOffset,
-               std::string_view(fmt::kHeader.data(), fmt::kHeaderLength)) &&
-        !WriteAt(file, fmt::kHeaderOffset, fmt::kHeader.data(), fmt::kHeader.size())) {
+    if (!layout::HoldsHeader(head) &&
+        !WriteAt(file, layout::kHeaderOffset, layout::kHeader.data(), layout::kHeader.size())) {
         return false;
     }
-    std::array<char, fmt::kRowLength> row{};
+    std::array<char, layout::kRowLength> row{};
     for (std::uint32_t r = 1; r <= capacity; ++r) {
         const std::uint8_t is = rows[r - 1];
         const bool highlight = r == newest && (is & 1) != 0;
@@ -470,18 +365,18 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
         if (!ReadRows(r, 1, row.data())) {
             return false;
         }
-        Normalize(row.data(), highlight);
-        if (!WriteAt(file, fmt::RowOffset(r), row.data(), row.size())) {
+        layout::NormalizeRow(row.data(), highlight);
+        if (!WriteAt(file, layout::RowOffset(r), row.data(), row.size())) {
             return false;
         }
     }
-    char footer[fmt::kFooter.size()];
-    const std::uint64_t footerAt = fmt::FileLength(capacity) - sizeof footer;
+    char footer[layout::kFooter.size()];
+    const std::uint64_t footerAt = layout::FileLength(capacity) - sizeof footer;
     if (!ReadAt(file, footerAt, footer, sizeof footer)) {
         return false;
     }
-    if (!Holds(footer, 0, fmt::kFooter) &&
-        !WriteAt(file, footerAt, fmt::kFooter.data(), fmt::kFooter.size())) {
+    if (!layout::IsFooter(footer) &&
+        !WriteAt(file, footerAt, layout::kFooter.data(), layout::kFooter.size())) {
         return false;
     }
     rowCapacity = capacity;
@@ -491,8 +386,8 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
 }
 
 bool InternalEventLog::ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into) {
-    return count == 0 || ReadAt(file, fmt::RowOffset(firstRow), into,
-                                static_cast<std::size_t>(count * fmt::kRowLength));
+    return count == 0 || ReadAt(file, layout::RowOffset(firstRow), into,
+                                static_cast<std::size_t>(count * layout::kRowLength));
 }
 
 // The newest rows that fit the wanted capacity, oldest first, the newest of
@@ -513,16 +408,16 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
         bFirst = k - keep + 1;
         bCount = keep;
     }
-    rows.assign(keep * fmt::kRowLength, ' ');
+    rows.assign(keep * layout::kRowLength, ' ');
     char* a = rows.data();
-    char* b = rows.data() + aCount * fmt::kRowLength;
+    char* b = rows.data() + aCount * layout::kRowLength;
     if (!ReadRows(aFirst, aCount, a) || !ReadRows(bFirst, bCount, b)) {
         return false;
     }
     for (std::uint64_t i = 0; i < keep; ++i) {
         const std::string_view prefix =
-            i + 1 == keep ? fmt::kNewestRowPrefix : fmt::kOrdinaryRowPrefix;
-        std::memcpy(rows.data() + i * fmt::kRowLength, prefix.data(), fmt::kRowPrefixLength);
+            i + 1 == keep ? layout::kNewestRowPrefix : layout::kOrdinaryRowPrefix;
+        std::memcpy(rows.data() + i * layout::kRowLength, prefix.data(), layout::kRowPrefixLength);
     }
     return true;
 }
@@ -587,18 +482,18 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         return false;
     }
     const LockHeld held(file);
-    char head[kMarkersLength];
+    char head[layout::kMarkersLength];
     if (!ReadAt(file, 0, head, sizeof head)) {
         return false;
     }
-    Counters c = ParseMarkers(head);
+    layout::Counters c = layout::ParseMarkers(head);
     // Counters that do not fit, or a capacity this log has not seen the file
     // with, are checked against the file first.
-    if (!Fits(c) || c.capacity != rowCapacity) {
+    if (!layout::Fits(c) || c.capacity != rowCapacity) {
         const std::int32_t length = file.Seek(0, SEEK_END);
-        if (!Fits(c) || length < 0 ||
+        if (!layout::Fits(c) || length < 0 ||
             static_cast<std::uint64_t>(length) !=
-                fmt::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
             if (Settle(false) != Settled::Yes) {
                 return false;
             }
@@ -616,28 +511,19 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
     // Before the first write, so that an event in the file is never reported
     // as lost for want of storage for its counters.
-    const Markers markers = MakeMarkers(nextInUse, nextNewest, rowCapacity);
+    const layout::Markers markers = layout::MakeMarkers(nextInUse, nextNewest, rowCapacity);
 
-    std::array<char, fmt::kRowLength> row = fmt::kBlankRow;
-    std::memcpy(row.data(), fmt::kNewestRowPrefix.data(), fmt::kRowPrefixLength);
-    // Texts are escaped, so that a message cannot put markup into the page;
-    // numbers cannot hold markup but are kept inside their cells.
     const auto text = [](const DllString& s) { return std::string_view(s.Text(), s.Size()); };
-    fmt::PutEscaped(row.data() + fmt::kTimeText.offset, fmt::kTimeText.length, text(time));
-    fmt::PutPlain(row.data() + fmt::kPriorityCell.offset, fmt::kPriorityCell.length,
-                  text(priority));
-    fmt::PutEscaped(row.data() + fmt::kModuleCell.offset, fmt::kModuleCell.length, module);
-    fmt::PutPlain(row.data() + fmt::kLineCell.offset, fmt::kLineCell.length, text(line));
-    fmt::PutEscaped(row.data() + fmt::kDescriptionCell.offset, fmt::kDescriptionCell.length,
-                    description);
+    const std::array<char, layout::kRowLength> row =
+        layout::MakeNewestRow(text(time), text(priority), module, text(line), description);
 
     // A write after a failed seek would land anywhere in the file.
-    if (newestRow != 0 && !WriteAt(file, fmt::RowOffset(newestRow), fmt::kOrdinaryRowPrefix.data(),
-                                   fmt::kRowPrefixLength)) {
+    if (newestRow != 0 && !WriteAt(file, layout::RowOffset(newestRow),
+                                   layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength)) {
         return false;
     }
-    if (!WriteAt(file, fmt::RowOffset(nextNewest), row.data(), row.size()) ||
-        !WriteAt(file, 0, markers.data(), markers.size())) {
+    if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
+        !WriteMarkers(file, markers)) {
         return false;
     }
     newestRow = nextNewest;

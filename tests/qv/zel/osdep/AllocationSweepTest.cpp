@@ -84,10 +84,7 @@ class CountedImpl
 
 // The module's lock is free when another thread can take it.
 void ExpectEventLogLockFree() {
-    std::thread([] {
-        osdep::g_eventLogLock.Enter();
-        osdep::g_eventLogLock.Leave();
-    }).join();
+    std::thread([] { const osdep::CriticalSectionLock locked(osdep::g_eventLogLock); }).join();
 }
 
 const osdep::AbsTime kSomeTime = [] {
@@ -98,9 +95,8 @@ const osdep::AbsTime kSomeTime = [] {
 }();
 
 void ResetModuleLog() {
-    osdep::g_eventLogLock.Enter();
+    const osdep::CriticalSectionLock locked(osdep::g_eventLogLock);
     osdep::g_internalEventLog.reset();
-    osdep::g_eventLogLock.Leave();
 }
 
 // ---- qv/zel ----

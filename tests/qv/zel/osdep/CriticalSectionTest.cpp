@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/Sync.h"
 
 using qv::zel::osdep::CriticalSection;
+using qv::zel::osdep::CriticalSectionLock;
 
 namespace {
 
@@ -39,6 +43,34 @@ TEST(CriticalSectionTest, KeepsOtherThreadsOut) {
         t.join();
     }
     EXPECT_EQ(counter, 4 * 20000);
+}
+
+TEST(CriticalSectionLockTest, HoldsTheSectionUntilItsScopeEnds) {
+    CriticalSection section;
+    std::atomic<bool> otherGotIn{false};
+    std::thread other;
+    {
+        const CriticalSectionLock locked(section);
+        other = std::thread([&] {
+            const CriticalSectionLock alsoLocked(section);
+            otherGotIn = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherGotIn);
+    }
+    other.join();  // would block forever if the scope's end had not left it
+}
+
+TEST(CriticalSectionLockTest, LeavesWhenItsScopeEndsByAnException) {
+    CriticalSection section;
+    EXPECT_THROW(
+        {
+            const CriticalSectionLock locked(section);
+            throw std::runtime_error("a step failed");
+        },
+        std::runtime_error);
+    // Would block forever if the section were still held.
+    std::thread([&] { const CriticalSectionLock locked(section); }).join();
 }
 
 TEST(CriticalSectionTest, SystemSectionIsHeldUntilLeftAsOftenAsEntered) {
