@@ -43,6 +43,29 @@ DWORD MissingPathError(const std::string& host) {
     return ERROR_PATH_NOT_FOUND;
 }
 
+// A Windows path as the host's, with the last error Windows gives for a path
+// that names no file of this machine; an empty or null path is not found.
+bool MapPathText(const WCHAR* windowsPath, std::string& host) {
+    switch (emulated::ToHostPath(windowsPath, host)) {
+        case emulated::PathMapping::Mapped:
+            if (emulated::HasInvalidNameCharacter(windowsPath)) {
+                SetLastError(ERROR_INVALID_NAME);
+                return false;
+            }
+            return true;
+        case emulated::PathMapping::Empty:
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        case emulated::PathMapping::NoSuchDrive:
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return false;
+        case emulated::PathMapping::NetworkPath:
+            SetLastError(ERROR_BAD_NETPATH);  // no computer is reachable
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 DWORD GetTempPathW(DWORD nBufferLength, WCHAR* lpBuffer) {
@@ -65,21 +88,7 @@ DWORD GetTempPathW(DWORD nBufferLength, WCHAR* lpBuffer) {
 
 DWORD GetFileAttributesW(const WCHAR* lpFileName) {
     std::string host;
-    switch (emulated::ToHostPath(lpFileName, host)) {
-        case emulated::PathMapping::Mapped:
-            break;
-        case emulated::PathMapping::Empty:
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return INVALID_FILE_ATTRIBUTES;
-        case emulated::PathMapping::NoSuchDrive:
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return INVALID_FILE_ATTRIBUTES;
-        case emulated::PathMapping::NetworkPath:
-            SetLastError(ERROR_BAD_NETPATH);  // no computer is reachable
-            return INVALID_FILE_ATTRIBUTES;
-    }
-    if (emulated::HasInvalidNameCharacter(lpFileName)) {
-        SetLastError(ERROR_INVALID_NAME);
+    if (!MapPathText(lpFileName, host)) {
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st {};
@@ -130,24 +139,7 @@ bool MapPath(const WCHAR* windowsPath, std::string& host) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    switch (emulated::ToHostPath(windowsPath, host)) {
-        case emulated::PathMapping::Mapped:
-            if (emulated::HasInvalidNameCharacter(windowsPath)) {
-                SetLastError(ERROR_INVALID_NAME);
-                return false;
-            }
-            return true;
-        case emulated::PathMapping::Empty:
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return false;
-        case emulated::PathMapping::NoSuchDrive:
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return false;
-        case emulated::PathMapping::NetworkPath:
-            SetLastError(ERROR_BAD_NETPATH);
-            return false;
-    }
-    return false;
+    return MapPathText(windowsPath, host);
 }
 
 int HandleDescriptor(HANDLE handle) {

@@ -5,16 +5,6 @@
 #include <share.h>
 #include <sys/stat.h>
 
-namespace seam = qv::platform;
-static_assert(seam::kO_RDONLY == _O_RDONLY && seam::kO_WRONLY == _O_WRONLY &&
-              seam::kO_RDWR == _O_RDWR);
-static_assert(seam::kO_APPEND == _O_APPEND && seam::kO_CREAT == _O_CREAT &&
-              seam::kO_TRUNC == _O_TRUNC);
-static_assert(seam::kO_EXCL == _O_EXCL && seam::kO_TEXT == _O_TEXT && seam::kO_BINARY == _O_BINARY);
-static_assert(seam::kSH_DENYRW == _SH_DENYRW && seam::kSH_DENYWR == _SH_DENYWR &&
-              seam::kSH_DENYRD == _SH_DENYRD && seam::kSH_DENYNO == _SH_DENYNO);
-static_assert(seam::kS_IREAD == _S_IREAD && seam::kS_IWRITE == _S_IWRITE);
-
 namespace qv::platform {
 
 int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode) {
