@@ -1,6 +1,7 @@
 # Qt for the MinGW-w64 cross build: the one tools/build-qt-mingw builds and
-# caches, or the prefix given as QV_QT_PREFIX. Without it the page, the demo
-# host and their tests are left out, and configuring says so in one line.
+# caches, or the prefix given as QV_QT_PREFIX. Without it configuring fails in
+# one line: a Windows build without the page must say so (QV_BUILD_PAGE=OFF),
+# so that a Qt that could not be built never passes for a smaller suite.
 if(NOT QV_QT_PREFIX)
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/build-qt-mingw --prefix
     OUTPUT_VARIABLE QV_QT_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
@@ -10,10 +11,7 @@ if(NOT QV_QT_PREFIX)
   endif()
 endif()
 if(NOT QV_QT_PREFIX OR NOT EXISTS "${QV_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
-  message(NOTICE "No Qt 6 for MinGW-w64 (run tools/build-qt-mingw, or set QV_QT_PREFIX): "
-                 "the Windows build leaves out the page, the demo host and their tests")
-  set(QV_BUILD_PAGE OFF)
-  return()
+  message(FATAL_ERROR "No Qt 6 for MinGW-w64 (run tools/build-qt-mingw, set QV_QT_PREFIX, or configure with -DQV_BUILD_PAGE=OFF to leave the page, the demo host and their tests out)")
 endif()
 set(QV_QT_MAJOR 6)
 # A Qt built anew (another toolchain or script) has another prefix: forget

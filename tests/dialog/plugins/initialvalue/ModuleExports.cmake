@@ -2,6 +2,12 @@
 # symbol table (nm), on Windows its export table (objdump), where the name
 # must also be undecorated.
 # Run as: cmake -DNM=<nm> -DOBJDUMP=<objdump> -DWINDOWS=<bool> -DMODULE=<file> -P ModuleExports.cmake
+if(WINDOWS AND NOT OBJDUMP)
+  message(FATAL_ERROR "no objdump to read the export table of ${MODULE}: install binutils "
+                      "(binutils-mingw-w64-x86-64 for the cross build)")
+elseif(NOT WINDOWS AND NOT NM)
+  message(FATAL_ERROR "no nm to read the dynamic symbol table of ${MODULE}: install binutils")
+endif()
 if(WINDOWS)
   execute_process(COMMAND ${OBJDUMP} -p ${MODULE}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
