@@ -52,5 +52,7 @@ foreach(folder plugins/platforms plugins/styles lib/fonts)
   list(APPEND qv_qt_runtime_commands COMMAND ${CMAKE_COMMAND} -E copy_directory
        "${QV_QT_PREFIX}/${folder}" "${CMAKE_BINARY_DIR}/${folder}")
 endforeach()
+# The module and the demo host depend on it (their CMakeLists), so building
+# either one alone brings what it needs to start.
 add_custom_target(qv_qt_runtime ALL ${qv_qt_runtime_commands}
   COMMENT "Copying Qt's DLLs, plug-ins and fonts into the build folder")

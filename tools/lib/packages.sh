@@ -44,10 +44,11 @@ package_list() {
             fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev) ;;
             # Qt for MinGW-w64 is built from Debian's source package against
             # Debian's host tools; the offscreen platform draws with DejaVu;
-            # clang checks the sources in Microsoft's mode.
+            # clang checks the sources in Microsoft's mode; the demo tries the
+            # display with xdpyinfo before Wine waits on it.
             windows)
                 packages+=(g++-mingw-w64-x86-64-posix wine64 qt6-base-dev qt6-base-dev-tools
-                    dpkg-dev fonts-dejavu-core clang)
+                    dpkg-dev fonts-dejavu-core clang x11-utils)
                 ;;
         esac
     done
