@@ -16,24 +16,36 @@ class SafeInteger {
     constexpr std::uint32_t Value() const noexcept { return value; }
     constexpr operator std::uint32_t() const noexcept { return value; }
 
-    // Fails when the sum would pass 0xFFFFFFFF; the value stays as it was.
-    SafeInteger& operator+=(std::uint32_t addend) {
-        if (addend > 0xFFFFFFFFU - value) {
+    // Fails when the sum would pass 0xFFFFFFFF, or when the addend itself is
+    // negative or wider than 32 bits; the value stays as it was.
+    template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
+    SafeInteger& operator+=(T addend) {
+        if (!Fits(addend) || static_cast<std::uint32_t>(addend) > 0xFFFFFFFFU - value) {
             throw exception::WithLocation(exception::OutOfRange(), "qv/zel/SafeInteger", 125);
         }
-        value += addend;
+        value += static_cast<std::uint32_t>(addend);
         return *this;
     }
 
-    // The page side's multiplication: the 64-bit product must fit 32 bits.
-    SafeInteger& operator*=(std::uint32_t factor) {
-        const std::uint64_t product = std::uint64_t{value} * factor;
+    // The page side's multiplication: the factor must be a 32-bit value and
+    // the 64-bit product must fit 32 bits.
+    template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
+    SafeInteger& operator*=(T factor) {
+        if (!Fits(factor)) {
+            throw exception::WithLocation(exception::OutOfRange(), "qv/zel/SafeInteger", 163);
+        }
+        const std::uint64_t product = std::uint64_t{value} * static_cast<std::uint32_t>(factor);
         if (product > 0xFFFFFFFFU) {
             throw exception::WithLocation(exception::OutOfRange(), "qv/zel/SafeInteger", 163);
         }
         value = static_cast<std::uint32_t>(product);
         return *this;
     }
+
+    // Both operands checked: without these, two SafeIntegers would meet in
+    // the built-in operators on their converted values and wrap.
+    SafeInteger& operator+=(SafeInteger addend) { return *this += addend.value; }
+    SafeInteger& operator*=(SafeInteger factor) { return *this *= factor.value; }
 
     // The utility layer's doubling (wide byte counts, growth capacities).
     SafeInteger Doubled() const {
@@ -44,18 +56,33 @@ class SafeInteger {
     }
 
   private:
+    // An operand is taken only when it is an unsigned 32-bit value: casting
+    // first would wrap a wider or negative one into a wrong result. A negative
+    // one converts to 2^64 minus its magnitude, far above the range.
+    template <class T>
+    static constexpr bool Fits(T operand) noexcept {
+        static_assert(sizeof(T) <= sizeof(std::uint64_t), "operands are at most 64 bits wide");
+        return static_cast<std::uint64_t>(operand) <= 0xFFFFFFFFU;
+    }
+
     std::uint32_t value = 0;
 };
 
 // Templates, so that an operand of any integer type picks these over the
-// built-in operators on the converted value.
+// built-in operators on the converted value; the compound operators check it.
 template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
 SafeInteger operator+(SafeInteger a, T b) {
-    return a += static_cast<std::uint32_t>(b);
+    return a += b;
 }
 template <class T, class = std::enable_if_t<std::is_integral_v<T>>>
 SafeInteger operator*(SafeInteger a, T b) {
-    return a *= static_cast<std::uint32_t>(b);
+    return a *= b;
+}
+inline SafeInteger operator+(SafeInteger a, SafeInteger b) {
+    return a += b;
+}
+inline SafeInteger operator*(SafeInteger a, SafeInteger b) {
+    return a *= b;
 }
 
 // Next capacity of a full list: doubled while that is possible, plus one.

@@ -1,6 +1,8 @@
 // The time arithmetic on two 64-bit halves against the same arithmetic on the
 // compiler's 128-bit integer, where the compiler has one: every result must
 // have the same bits, over the whole range and at every edge and rounding tie.
+// Doubles are taken apart and made here with the floating-point library, not
+// with the module's bit handling, so that a fault there is not shared.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,25 +46,21 @@ bool IsNegative(UInt128 bits) {
     return (bits >> 127) != 0;
 }
 
+// Decoded by the floating-point library, not from the bits: scaled by 2^64
+// and cut to a whole number, which is exact, then split into halves.
 bool ToFixed(double x, UInt128& fixed, AbsTime& limit) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
-    if (exponent >= 1086) {
-        limit = negative ? AbsTimeMin : AbsTimeMax;
+    const double magnitude = std::fabs(x);
+    if (!(magnitude < std::ldexp(1.0, 63))) {  // also a NaN
+        limit = std::signbit(x) ? AbsTimeMin : AbsTimeMax;
         return false;
     }
-    const std::uint64_t mantissa =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    UInt128 magnitude;
-    if (exponent < 1011) {
-        const int shift = 1011 - exponent;
-        magnitude = shift >= 64 ? 0 : UInt128{mantissa >> shift};
-    } else {
-        magnitude = UInt128{mantissa} << (exponent - 1011);
-    }
-    fixed = negative ? -magnitude : magnitude;
+    const double scaled = std::trunc(std::ldexp(magnitude, 64));
+    const double high = std::trunc(std::ldexp(scaled, -64));
+    // What is left is below 2^64 and holds at most 53 significant bits.
+    const double low = scaled - std::ldexp(high, 64);
+    const UInt128 value =
+        (UInt128{static_cast<std::uint64_t>(high)} << 64) | static_cast<std::uint64_t>(low);
+    fixed = std::signbit(x) ? -value : value;
     return true;
 }
 
@@ -115,7 +113,8 @@ double AsDouble(const AbsTime& t) {
     double sum = 0.0;
     for (int i = 0; i < 4; ++i) {
         const auto word = static_cast<std::uint32_t>(magnitude >> (32 * i));
-        sum += static_cast<double>(word) * detail::g_absTimeWeights.word[i];
+        // Each word weighed by its own power of two, not the module's table.
+        sum += std::ldexp(static_cast<double>(word), 32 * i - 64);
     }
     return negative ? -sum : sum;
 }
