@@ -1,9 +1,9 @@
-// Code pages 1252 (the ANSI code page unless a test chooses 932), 20127 and
-// 932, with the system's
-// replacements for flags 0: bytes that are invalid in a page decode to its
-// default character (U+30FB in 932), characters a page cannot hold encode to a
-// best fit where the page has one and to "?" otherwise. The double-byte page
-// comes from iconv; the single-byte pages are small enough to spell out.
+// Code pages 1252 (the ANSI code page, unless a test chooses 932), 20127 and
+// 932, with the system's replacements for flags 0: bytes that are invalid in a
+// page decode to its default character (U+30FB in 932), characters a page
+// cannot hold encode to a best fit where the page has one and to "?"
+// otherwise. The double-byte page comes from iconv; the single-byte pages are
+// small enough to spell out.
 #include "platform/CodePage.h"
 
 #include <iconv.h>

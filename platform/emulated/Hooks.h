@@ -63,9 +63,9 @@ void SetSystemMessage(std::uint32_t id, const char* text);
 void FailConversion(std::uint32_t n, std::uint32_t error);
 
 // Makes `codePage` the system's ANSI code page, the one CP_ACP names in the
-// conversions, as a Japanese system's 932 is: 1252 (the default) or 932. A
-// page the platform has no table for makes every CP_ACP conversion fail with
-// ERROR_INVALID_PARAMETER.
+// conversions: 1252 (the default) or 932 (a Japanese system's). A page the
+// platform has no table for makes every CP_ACP conversion fail with
+// ERROR_INVALID_PARAMETER. Locale-aware comparisons keep 1252's rules.
 void SetAnsiCodePage(std::uint32_t codePage);
 
 // Chooses the ANSI code page for its lifetime, then restores 1252.
