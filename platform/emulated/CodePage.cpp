@@ -1,8 +1,9 @@
-// Code pages 1252 (the ANSI code page), 20127 and 932, with the system's
-// replacements for flags 0: bytes that are invalid in a page decode to its
-// default character (U+30FB in 932), characters a page cannot hold encode to a
-// best fit where the page has one and to "?" otherwise. The double-byte page
-// comes from iconv; the single-byte pages are small enough to spell out.
+// Code pages 1252 (the ANSI code page, unless a test chooses 932), 20127 and
+// 932, with the system's replacements for flags 0: bytes that are invalid in a
+// page decode to its default character (U+30FB in 932), characters a page
+// cannot hold encode to a best fit where the page has one and to "?"
+// otherwise. The double-byte page comes from iconv; the single-byte pages are
+// small enough to spell out.
 #include "platform/CodePage.h"
 
 #include <iconv.h>
@@ -34,9 +35,13 @@ constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x20
 
 constexpr char16_t k932Default = 0x30FB;  // KATAKANA MIDDLE DOT
 
+std::atomic<UINT> g_ansiCodePage{kAnsi};
+
 bool Resolve(UINT codePage, UINT& page) {
+    if (codePage == CP_ACP) {
+        codePage = g_ansiCodePage.load();
+    }
     switch (codePage) {
-        case CP_ACP:
         case kAnsi:
             page = kAnsi;
             return true;
@@ -366,6 +371,10 @@ namespace emulated {
 void FailConversion(std::uint32_t n, std::uint32_t error) {
     g_failError.store(error);
     g_failIn.store(n);
+}
+
+void SetAnsiCodePage(std::uint32_t codePage) {
+    g_ansiCodePage.store(codePage);
 }
 
 }  // namespace emulated

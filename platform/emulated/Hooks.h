@@ -62,6 +62,21 @@ void SetSystemMessage(std::uint32_t id, const char* text);
 // (1: the next one) with `error` as the last error. 0 cancels.
 void FailConversion(std::uint32_t n, std::uint32_t error);
 
+// Makes `codePage` the system's ANSI code page, the one CP_ACP names in the
+// conversions: 1252 (the default) or 932 (a Japanese system's). A page the
+// platform has no table for makes every CP_ACP conversion fail with
+// ERROR_INVALID_PARAMETER. Locale-aware comparisons keep 1252's rules.
+void SetAnsiCodePage(std::uint32_t codePage);
+
+// Chooses the ANSI code page for its lifetime, then restores 1252.
+class ScopedAnsiCodePage {
+  public:
+    explicit ScopedAnsiCodePage(std::uint32_t codePage) { SetAnsiCodePage(codePage); }
+    ~ScopedAnsiCodePage() { SetAnsiCodePage(1252); }
+    ScopedAnsiCodePage(const ScopedAnsiCodePage&) = delete;
+    ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
+};
+
 }  // namespace qv::platform::emulated
 
 // ---- registry ----

@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstring>
 
 #include "qv/zel/NumericCast.h"
 
@@ -26,6 +27,15 @@ DllString TextToAnsi(const QString& text) {
     const DllWString wide(view.utf16(),
                           zel::NumericCast<std::uint32_t>(static_cast<std::uint64_t>(view.size())));
     return DllString(wide);
+}
+
+std::string BytesChangedByShowing(const DllString& text, const QString& shown) {
+    const std::size_t size = std::strlen(text.Text());
+    const DllString stored = TextToAnsi(shown);
+    if (stored.Size() == size && std::memcmp(stored.Text(), text.Text(), size) == 0) {
+        return std::string();
+    }
+    return std::string(text.Text(), size);
 }
 
 bool HoldsInAnsi(const QString& text) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "qv/zel/DllString.h"
 
 namespace qv::variable::dialog::plugins {
@@ -15,6 +17,12 @@ QString AnsiToText(const zel::DllString& text);
 // The text up to its first zero character (the host keeps terminated text); a
 // character the code page cannot hold gets the system's replacement.
 zel::DllString TextToAnsi(const QString& text);
+
+// The stored characters up to the terminator when storing `shown`, the text
+// they were shown as, would write other bytes; empty when it writes them again.
+// A multi-byte code page reads a byte it does not define as its replacement
+// character, and two codes of one character as the same character.
+std::string BytesChangedByShowing(const zel::DllString& text, const QString& shown);
 
 // True when the text is stored as it stands: every character is one of the
 // code page's and there is no zero character.

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 #include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/Panes.h"
 #include "dialog/plugins/initialvalue/ValueCodec.h"
@@ -166,6 +170,10 @@ _AnalogPane* InitialValuePage::AnalogPane() const {
     return dynamic_cast<_AnalogPane*>(stack->widget(kAnalogPane));
 }
 
+_StringPane* InitialValuePage::StringPane() const {
+    return dynamic_cast<_StringPane*>(stack->widget(kStringPane));
+}
+
 void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const DllString& text) {
     if (index == kAnalogPane) {
         AnalogPane()->ConfigureForType(code);
@@ -178,7 +186,16 @@ void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const Dl
     } catch (const zel::exception::UnableToConvert&) {
         value = DefaultValueFor(index);
     }
+    // A text that does not read back as itself goes back as it came, unless
+    // the user edits it: loading and storing alone must not change it.
+    std::string kept;
+    if (index == kStringPane) {
+        kept = BytesChangedByShowing(text, value.toString());
+    }
     PaneOf(stack->currentWidget())->SetValue(value);
+    if (index == kStringPane) {
+        StringPane()->KeepStoredBytes(std::move(kept));
+    }
 }
 
 void InitialValuePage::LoadVariable(Variable& variable) {
@@ -208,7 +225,14 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
 
     const QVariant value = PaneOf(stack->currentWidget())->GetValue();
     DllString text;
-    ValueToText(stack->currentIndex(), value, text);
+    const std::string* kept =
+        stack->currentIndex() == kStringPane ? StringPane()->KeptBytes() : nullptr;
+    if (kept != nullptr) {
+        // Held in a DllString before, so its size fits.
+        text.Assign(kept->data(), static_cast<std::uint32_t>(kept->size()));
+    } else {
+        ValueToText(stack->currentIndex(), value, text);
+    }
     variable.SetProperty(DllString(kValueKey), text);
 }
 

@@ -17,6 +17,7 @@ class DllString;
 namespace qv::variable::dialog::plugins {
 
 class _AnalogPane;
+class _StringPane;
 
 class InitialValuePage
     : public zel::RefCountedImplementation<QtPage, zel::RefCountedThreadSafePolicy>,
@@ -44,6 +45,7 @@ class InitialValuePage
     std::int32_t PaneIndexForType(TypeHandle type);
     std::int32_t TypeCodeOf(TypeHandle type);
     _AnalogPane* AnalogPane() const;
+    _StringPane* StringPane() const;
     // Makes the pane of the index, set up for the type code, current and shows
     // the text in it; a text the pane cannot read shows the pane's zero value.
     void ShowValue(std::int32_t index, std::int32_t code, const zel::DllString& text);

@@ -144,7 +144,17 @@ QVariant _StringPane::GetValue() {
 void _StringPane::SetValue(const QVariant& value) {
     if (value.canConvert<QString>()) {
         valueEdit->setText(value.toString());
+        kept.clear();
     }
+}
+
+void _StringPane::KeepStoredBytes(std::string bytes) noexcept {
+    kept.swap(bytes);
+}
+
+const std::string* _StringPane::KeptBytes() const {
+    // setText clears the modified flag; the user's edits set it.
+    return kept.empty() || valueEdit->isModified() ? nullptr : &kept;
 }
 
 }  // namespace qv::variable::dialog::plugins

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
 class QDoubleSpinBox;
 class QLineEdit;
@@ -80,9 +81,20 @@ class _StringPane : public QWidget, public _Pane {
     _StringPane();
 
     QVariant GetValue() override;
+    // Also forgets the kept bytes.
     void SetValue(const QVariant& value) override;
 
+    // Bytes to store in place of the shown text while the user leaves the edit
+    // as it was given (edits undone count as none): the stored text, when
+    // showing it changed it, so that a mere store writes it back unchanged.
+    void KeepStoredBytes(std::string bytes) noexcept;
+    // Those bytes, or null when there are none or the user has edited the text.
+    const std::string* KeptBytes() const;
+
     QLineEdit* valueEdit = nullptr;
+
+  private:
+    std::string kept;  // empty: none (an empty text always stores as itself)
 };
 
 }  // namespace qv::variable::dialog::plugins

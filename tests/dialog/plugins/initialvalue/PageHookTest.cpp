@@ -196,6 +196,65 @@ TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
     EXPECT_EQ(variable.Text("Initial Value:Value"), "text");
 }
 
+// Under a double-byte code page the page also checks that the text reads back
+// as itself and keeps what does not for the store: each failure on those ways
+// reaches the host, leaves nothing behind and changes neither the shown text
+// nor the property.
+TEST_F(PageTest, FailuresWhileKeepingTheStoredBytesReachTheHost) {
+    const qv::platform::emulated::ScopedAnsiCodePage codePage(932);
+    const std::string stored = "\x81\x20x";
+    for (const bool conversions : {false, true}) {
+        for (std::uint32_t n = 1;; ++n) {
+            Give(dialog::kTypeString, "before");
+            Load();
+            Give(dialog::kTypeString, stored);
+            const std::int64_t live = LiveBlocks();
+            bool failed = false;
+            {
+                std::optional<ScopedAllocationFailure> allocation;
+                std::optional<ScopedConversionFailure> conversion;
+                if (conversions) {
+                    conversion.emplace(n);
+                } else {
+                    allocation.emplace(n);
+                }
+                try {
+                    Load();
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                } catch (const qv::zel::osdep::WinError&) {
+                    failed = true;
+                }
+            }
+            EXPECT_EQ(LiveBlocks(), live) << conversions << " " << n;
+            if (!failed) {
+                EXPECT_GT(n, conversions ? 4U : 1U) << "the check converts twice";
+                break;
+            }
+            EXPECT_EQ(StringEdit()->text(), QStringLiteral("before")) << conversions << " " << n;
+        }
+    }
+    for (std::uint64_t n = 1;; ++n) {
+        variable.SetText("Initial Value:Value", "old");
+        variable.log.Clear();
+        bool failed = false;
+        {
+            ScopedAllocationFailure fail(n);
+            try {
+                page->StoreVariable(variable, true);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (!failed) {
+            EXPECT_EQ(variable.Text("Initial Value:Value"), stored);
+            break;
+        }
+        EXPECT_EQ(variable.log.Count("SetProperty"), 0) << n;
+        EXPECT_EQ(variable.Text("Initial Value:Value"), "old") << n;
+    }
+}
+
 // Fails each task-allocator request of a type change in turn, on each of its
 // ways (a new pane without a value, the same pane, re-encoding): the error
 // reaches the host and nothing is left behind.

@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QRadioButton>
 #include <QSpacerItem>
+#include <QTest>
 #include <QString>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -424,6 +425,32 @@ TEST(StringPaneTest, ShowsTheVariantsTextAndGivesBackTheEdit) {
         pane.SetValue(ignored);
         EXPECT_EQ(pane.valueEdit->text(), QLatin1String("typed ")) << ignored.typeName();
     }
+}
+
+// Kept bytes stand for the shown text only while it is the one they came with.
+TEST(StringPaneTest, KeptBytesLastUntilTheTextIsEditedOrReplaced) {
+    _StringPane pane;
+    EXPECT_EQ(pane.KeptBytes(), nullptr);
+    const auto keep = [&] {
+        pane.SetValue(QVariant(QStringLiteral("shown")));
+        pane.KeepStoredBytes("stored");
+        ASSERT_NE(pane.KeptBytes(), nullptr);
+        EXPECT_EQ(*pane.KeptBytes(), "stored");
+    };
+    keep();
+    pane.SetValue(QVariant(QStringLiteral("other")));
+    EXPECT_EQ(pane.KeptBytes(), nullptr) << "kept over a new value";
+
+    keep();
+    pane.SetValue(QVariant(QPoint(1, 2)));
+    EXPECT_NE(pane.KeptBytes(), nullptr) << "an ignored value changes nothing";
+
+    keep();
+    QTest::keyClicks(pane.valueEdit, QStringLiteral("x"));
+    EXPECT_EQ(pane.KeptBytes(), nullptr) << "kept over an edit";
+    QTest::keyClick(pane.valueEdit, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(pane.valueEdit->text(), QStringLiteral("shown"));
+    EXPECT_NE(pane.KeptBytes(), nullptr) << "an undone edit is none";
 }
 
 }  // namespace
