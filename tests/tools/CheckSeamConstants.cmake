@@ -16,15 +16,15 @@ if(NOT result EQUAL 1)
   message(FATAL_ERROR "the planted seam ended with ${result}, expected 1:\n${out}${err}")
 endif()
 set(expected
-  "platform/Planted.h:6: FORGOTTEN is not checked in platform/win32/SeamCheck.cpp"
-  "platform/Planted.h:7: FORGOTTEN_HANDLE is not checked"
-  "platform/Planted.h:8: a declaration the check cannot read: #define AS_A_MACRO"
-  "platform/Planted.h:9: a declaration the check cannot read: enum"
-  "platform/Planted.h:10: a declaration the check cannot read: constexpr DWORD FIRST = 4, SECOND"
-  "platform/Planted.h:11: a declaration the check cannot read: constexpr DWORD BROKEN ="
-  "platform/Planted.h:13: LISTED is declared twice (also at platform/Listed.h:8)"
-  "platform/win32/SeamCheck.cpp:4: GONE is checked but no seam header declares it"
-  "platform/win32/SeamCheck.cpp:5: CAST is listed twice (also on line 3)")
+  "platform/Planted.h:7: FORGOTTEN is not checked in platform/win32/SeamCheck.cpp"
+  "platform/Planted.h:8: FORGOTTEN_HANDLE is not checked"
+  "platform/Planted.h:9: a declaration the check cannot read: #define AS_A_MACRO"
+  "platform/Planted.h:10: a declaration the check cannot read: enum"
+  "platform/Planted.h:11: a declaration the check cannot read: constexpr DWORD FIRST = 4, SECOND"
+  "platform/Planted.h:12: a declaration the check cannot read: constexpr DWORD BROKEN ="
+  "platform/Planted.h:14: LISTED is declared twice (also at platform/Listed.h:8)"
+  "platform/win32/SeamCheck.cpp:5: GONE is checked but no seam header declares it"
+  "platform/win32/SeamCheck.cpp:6: CAST is listed twice (also on line 4)")
 foreach(line IN LISTS expected)
   string(FIND "${out}" "${line}" at)
   if(at EQUAL -1)

@@ -7,4 +7,6 @@ class Counter {
   private:
     int count;
 };
-int Start() { return Counter(1).Count(); }
+int Start() {
+    return Counter(1).Count();
+}

@@ -5,4 +5,6 @@ struct Base {
 struct Derived : Base {
     int size = 1;
 };
-int Size() { return Derived().size; }
+int Size() {
+    return Derived().size;
+}

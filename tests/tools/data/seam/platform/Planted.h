@@ -1,4 +1,5 @@
 // Constants the list forgot, and forms the check cannot read.
+// clang-format off
 #pragma once
 
 namespace qv::platform {
