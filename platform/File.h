@@ -44,7 +44,11 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 // Opens a link (a reparse point) itself instead of what it leads to.
 constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
 
-inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+namespace detail {
+// The handle's bits, named so that the Win32 backend can check them.
+constexpr std::uintptr_t kInvalidHandleBits = ~std::uintptr_t{0};
+}  // namespace detail
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(detail::kInvalidHandleBits);
 
 constexpr DWORD FILE_TYPE_UNKNOWN = 0;
 constexpr DWORD FILE_TYPE_DISK = 1;

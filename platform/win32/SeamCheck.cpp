@@ -3,7 +3,7 @@
 // them against the system's headers: a value that drifted would pass the wrong
 // flag or read the wrong field without a sound. It compiles to nothing; the
 // static_asserts are the check. A constant added to a seam header is added to
-// a list here.
+// a list here; tools/check-seam-constants fails while one is missing.
 //
 // The seam's headers come first and their values are taken before the
 // system's headers are included: those define most of the same names as
@@ -154,21 +154,27 @@ QV_CHECK_AS(kS_IWRITE, _S_IWRITE)
 QV_CHECK_AS(kS_IREAD, _S_IREAD)
 #undef QV_CHECK_AS
 
-// The predefined keys are casts to the system's handle type. Read where that
-// name is an integer type, they are constants to compare.
-namespace predefined {
+// The predefined keys and the invalid handle are casts of integers to the
+// system's handle types. Read where those names are integer types, they are
+// constants to compare with the bits the seam names.
+namespace handles {
 using HKEY = std::intptr_t;
-using seam::detail::PredefinedKeyBits;
-static_assert(HKEY_CLASSES_ROOT == PredefinedKeyBits(seam::detail::kClassesRoot),
-              "HKEY_CLASSES_ROOT");
-static_assert(HKEY_CURRENT_USER == PredefinedKeyBits(seam::detail::kCurrentUser),
-              "HKEY_CURRENT_USER");
-static_assert(HKEY_LOCAL_MACHINE == PredefinedKeyBits(seam::detail::kLocalMachine),
-              "HKEY_LOCAL_MACHINE");
-static_assert(HKEY_USERS == PredefinedKeyBits(seam::detail::kUsers), "HKEY_USERS");
-static_assert(HKEY_CURRENT_CONFIG == PredefinedKeyBits(seam::detail::kCurrentConfig),
-              "HKEY_CURRENT_CONFIG");
-}  // namespace predefined
+using HANDLE = std::intptr_t;
+constexpr std::intptr_t Bits(std::uint32_t predefinedKey) {
+    return seam::detail::PredefinedKeyBits(predefinedKey);
+}
+constexpr std::intptr_t Bits(std::uintptr_t handle) {
+    return static_cast<std::intptr_t>(handle);
+}
+#define QV_CHECK_HANDLE(name, bits) static_assert(SameValue(name, Bits(seam::detail::bits)), #name);
+QV_CHECK_HANDLE(HKEY_CLASSES_ROOT, kClassesRoot)
+QV_CHECK_HANDLE(HKEY_CURRENT_USER, kCurrentUser)
+QV_CHECK_HANDLE(HKEY_LOCAL_MACHINE, kLocalMachine)
+QV_CHECK_HANDLE(HKEY_USERS, kUsers)
+QV_CHECK_HANDLE(HKEY_CURRENT_CONFIG, kCurrentConfig)
+QV_CHECK_HANDLE(INVALID_HANDLE_VALUE, kInvalidHandleBits)
+#undef QV_CHECK_HANDLE
+}  // namespace handles
 
 // The types the backend casts between.
 static_assert(SameInteger<seam::BYTE, ::BYTE>);

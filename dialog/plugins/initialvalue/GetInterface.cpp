@@ -5,7 +5,8 @@
 #if defined(_WIN32)
 #define QV_EXPORT __declspec(dllexport)
 #else
-#define QV_EXPORT __attribute__((visibility("default")))
+// In the standard attribute syntax, as portable code spells attributes.
+#define QV_EXPORT [[gnu::visibility("default")]]
 #endif
 
 namespace {

@@ -141,7 +141,10 @@ TEST(DllStringTest, AssigningItsOwnTextChangesNothing) {
     DllString n("hello");
     n.Assign(n.Text(), 99);
     EXPECT_EQ(Text(n), "hello");
-    n = n;  // copy assignment goes the same way
+    // Copy assignment goes the same way. Through a reference, as aliasing
+    // code assigns a string to itself: compilers warn on the plain spelling.
+    const DllString& same = n;
+    n = same;
     EXPECT_EQ(Text(n), "hello");
 }
 

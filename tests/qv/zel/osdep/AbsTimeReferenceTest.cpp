@@ -1,8 +1,8 @@
-// The time arithmetic on two 64-bit halves against the same arithmetic on the
-// compiler's 128-bit integer, where the compiler has one: every result must
-// have the same bits, over the whole range and at every edge and rounding tie.
-// Doubles are taken apart and made here with the floating-point library, not
-// with the module's bit handling, so that a fault there is not shared.
+// The time arithmetic on two 64-bit halves against the same arithmetic on
+// 128-bit integers: every result must have the same bits, over the whole range
+// and at every edge and rounding tie. Doubles are taken apart and made here
+// with the floating-point library, not with the module's bit handling, so that
+// a fault there is not shared.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "qv/zel/osdep/AbsTime.h"
+#include "support/WideInteger.h"
 
 namespace qv::zel::osdep {
 namespace {
-
-#if defined(__SIZEOF_INT128__)
 
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
@@ -30,8 +29,8 @@ constexpr std::int64_t kSeconds1904To1970 = 2082844800LL;
 // The straightforward form of the arithmetic, on 128-bit integers.
 namespace reference {
 
-__extension__ typedef __int128 Int128;
-__extension__ typedef unsigned __int128 UInt128;
+using test::Int128;
+using test::UInt128;
 
 UInt128 Bits(const AbsTime& t) {
     return (UInt128{static_cast<std::uint64_t>(t.seconds)} << 64) | t.fraction;
@@ -91,11 +90,12 @@ AbsTime FromSeconds(double whole, double fraction) {
     if (!ToFixed(whole, a, limit) || !ToFixed(fraction, b, limit)) {
         return limit;
     }
-    Int128 sum;
-    if (__builtin_add_overflow(static_cast<Int128>(a), static_cast<Int128>(b), &sum)) {
+    // A sum overflows when it has another sign than its two terms.
+    const UInt128 sum = a + b;
+    if (IsNegative(a) == IsNegative(b) && IsNegative(sum) != IsNegative(a)) {
         return IsNegative(a) ? AbsTimeMin : AbsTimeMax;
     }
-    return FromBits(static_cast<UInt128>(sum));
+    return FromBits(sum);
 }
 
 AbsTime FromFileTime(std::int64_t ticks) {
@@ -353,14 +353,6 @@ TEST_F(AbsTimeAgainstReference, SecondsGiveTheSameTimes) {
             << whole << " + " << fraction;
     }
 }
-
-#else
-
-TEST(AbsTimeAgainstReference, NeedsA128BitInteger) {
-    GTEST_SKIP() << "this compiler has no 128-bit integer to compare with";
-}
-
-#endif
 
 }  // namespace
 }  // namespace qv::zel::osdep

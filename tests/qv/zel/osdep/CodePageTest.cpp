@@ -71,7 +71,8 @@ TEST(AnsiToWideTest, EmptyRangeConvertsToNothing) {
 
     char bytes[2] = {'x', 'x'};
     char* bytesLast = bytes + 2;
-    EXPECT_EQ(WideToAnsi(u"", u"" + 0, "US-ASCII", bytes, bytesLast), 0u);
+    const char16_t* empty = u"";  // one literal: two need not share their address
+    EXPECT_EQ(WideToAnsi(empty, empty, "US-ASCII", bytes, bytesLast), 0u);
     EXPECT_EQ(bytesLast, bytes);
 }
 

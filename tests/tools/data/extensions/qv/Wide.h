@@ -1,2 +1,2 @@
-// The oracle of an old time type.
-__extension__ typedef __int128 Wide;
+// A 128-bit integer type of GCC and clang.
+typedef __int128 Wide;

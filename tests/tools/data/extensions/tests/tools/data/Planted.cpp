@@ -1,0 +1,4 @@
+// The planted trees of the checks may hold anything.
+void Stop() {
+    __builtin_trap();
+}
