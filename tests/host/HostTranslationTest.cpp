@@ -1,6 +1,6 @@
-// The demo host under a German UI language (this program runs with
-// LANGUAGE=de): it installs Qt's, the page's and its own catalogues, and no
-// English text is left on the dialog, on any pane.
+// The demo host under a German UI language (this program runs with one): it
+// installs Qt's, the page's and its own catalogues, and no English text is
+// left on the dialog, on any pane.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -96,7 +96,7 @@ class HostTranslationTest : public ::testing::TestWithParam<std::int32_t> {
 
 TEST_P(HostTranslationTest, NoEnglishTextIsLeftUnderAGermanUiLanguage) {
     ASSERT_TRUE(QLocale::system().uiLanguages().value(0).startsWith(QLatin1String("de")))
-        << "the program runs with LANGUAGE=de: "
+        << "the program runs under a German UI language, not "
         << QLocale::system().uiLanguages().join(QLatin1Char(' ')).toStdString();
     const QStringList english = DialogTexts();
     const HostTranslations translations(QLocale::system(), QStringLiteral(QV_TRANSLATIONS_DIR));

@@ -4,6 +4,8 @@
 #   ARGS           the host's arguments, separated by '|'
 #   REFERENCE      the kept picture
 #   ACTUAL, DIFF   where the new picture goes, and the difference when they differ
+#   UNLIKE         a picture this one must differ from: the English one, for
+#                  the German (optional)
 # tools/update-pictures makes the new pictures the references.
 string(REPLACE "|" ";" args "${ARGS}")
 file(REMOVE "${ACTUAL}" "${DIFF}")
@@ -26,3 +28,11 @@ if(NOT status EQUAL 0)
                       "If the change is intended: tools/update-pictures")
 endif()
 message(STATUS "${out}")
+if(UNLIKE AND EXISTS "${UNLIKE}")
+  execute_process(COMMAND ${EMULATOR} ${COMPARE} ${UNLIKE} ${ACTUAL} ${DIFF}.unlike.png
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  file(REMOVE "${DIFF}.unlike.png")
+  if(status EQUAL 0)
+    message(FATAL_ERROR "The dialog looks as in ${UNLIKE}: the language did not change")
+  endif()
+endif()
