@@ -6,15 +6,20 @@
 include(${CMAKE_CURRENT_LIST_DIR}/QvCatalogues.cmake)
 
 # Linguist's tools are the build machine's, of the Qt the page is built with
-# (Qt 6's for the Windows build).
+# (Debian's Qt 6 for the Windows cross build); on Windows itself, those beside
+# the Qt in CMAKE_PREFIX_PATH.
 set(qv_linguist_hint "qt6-l10n-tools")
 if(QV_QT_MAJOR EQUAL 5)
   set(qv_linguist_hint "qttools5-dev-tools")
 endif()
 foreach(tool lupdate lrelease)
   string(TOUPPER "QV_${tool}" variable)
-  find_program(${variable} ${tool} PATHS /usr/lib/qt${QV_QT_MAJOR}/bin
-               NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH DOC "Qt Linguist's ${tool}")
+  if(CMAKE_HOST_WIN32)
+    find_program(${variable} ${tool} DOC "Qt Linguist's ${tool}")
+  else()
+    find_program(${variable} ${tool} PATHS /usr/lib/qt${QV_QT_MAJOR}/bin
+                 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH DOC "Qt Linguist's ${tool}")
+  endif()
   if(NOT ${variable})
     message(FATAL_ERROR "No ${tool} of Qt ${QV_QT_MAJOR}: install ${qv_linguist_hint}")
   endif()
@@ -46,10 +51,14 @@ endforeach()
 list(REMOVE_DUPLICATES qv_languages)
 
 # On Linux the demo host takes Qt's from Debian's packages; a Windows
-# installation carries its own.
+# installation carries its own, Debian's for the cross build.
 if(WIN32)
+  set(qv_qt_translations /usr/share/qt6/translations)
+  if(CMAKE_HOST_WIN32)
+    get_filename_component(qv_qt_translations "${QV_LRELEASE}/../../translations" ABSOLUTE)
+  endif()
   foreach(language IN LISTS qv_languages)
-    set(qt_qm /usr/share/qt6/translations/qtbase_${language}.qm)
+    set(qt_qm ${qv_qt_translations}/qtbase_${language}.qm)
     if(NOT EXISTS ${qt_qm})
       message(FATAL_ERROR "No ${qt_qm}: install qt6-translations-l10n")
     endif()
