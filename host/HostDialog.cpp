@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ QWidget* FirstEditor(QWidget* page) {
 // the last, which the page has no editor for: the demo can show such a type.
 QString DataTypeName(std::int32_t code) {
     if (const contract::DataType* type = contract::FindDataType(code)) {
-        return QString::fromLatin1(type->name);
+        return QCoreApplication::translate("qv::host::DataTypeName", type->name);
     }
     constexpr std::int32_t kLastCode = [] {
         std::int32_t last = 0;
@@ -70,7 +71,7 @@ QString DataTypeName(std::int32_t code) {
         return last;
     }();
     if (code >= 0 && code <= kLastCode + 1) {
-        return QStringLiteral("Unsupported type");
+        return HostDialog::tr("Unsupported type");
     }
     return QString();
 }
@@ -99,7 +100,10 @@ HostDialog::HostDialog(variable::dialog::QtPage& shownPage, HostVariable& shownV
     if (page.FirstQuery(variable)) {
         container = new HostPageContainer(context);
         page.SetupWidget(*container);
-        tabs->addTab(container, ToQString(page.GetName()));
+        // The page's name is one of its captions: its catalogue has it in the
+        // context of the captions.
+        tabs->addTab(container, QCoreApplication::translate(
+                                    "QObject", ToQString(page.GetName()).toUtf8().constData()));
         // A tab page's margins, as the style gives a layout inside a widget;
         // the page's own layout has none.
         const QStyle* style = container->style();
@@ -142,7 +146,7 @@ HostDialog::~HostDialog() = default;
 void HostDialog::SelectCode(std::int32_t code) {
     int index = typeSelector->findData(code);
     if (index < 0) {
-        typeSelector->addItem(QString::fromLatin1("%1 - (unknown)").arg(code), code);
+        typeSelector->addItem(tr("%1 - (unknown)").arg(code), code);
         index = typeSelector->count() - 1;
     }
     typeSelector->setCurrentIndex(index);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QString>
@@ -22,6 +23,7 @@
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostDialog.h"
 #include "host/HostObjects.h"
+#include "host/HostTranslations.h"
 #include "host/PageModule.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/NumericCast.h"
@@ -319,6 +321,10 @@ int main(int argc, char** argv) {
     g_tryingDisplay = tryDisplay;
     QApplication application(argc, argv);
     g_tryingDisplay = false;
+    // The user's UI language, as a Qt application follows it; what is printed
+    // stays the same in every language.
+    const qv::host::HostTranslations translations(QLocale::system(),
+                                                  qv::host::TranslationsFolder());
     try {
         return Run(options, tryDisplay);
     } catch (const UsageError& error) {

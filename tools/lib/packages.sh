@@ -36,19 +36,29 @@ package_list() {
     local preset packages=(cmake ninja-build g++ googletest libgtest-dev)
     for preset in "$@"; do
         case $preset in
-            # chromium opens an event log in the tests.
-            demo) packages+=(qt6-base-dev libbenchmark-dev) ;;
-            default | asan) packages+=(qt6-base-dev libbenchmark-dev chromium) ;;
-            qt5) packages+=(qtbase5-dev chromium) ;;
+            # chromium opens an event log in the tests. Linguist's tools make
+            # and check the catalogues; the demo host loads Qt's translations;
+            # the pictures are drawn with DejaVu.
+            demo) packages+=(qt6-base-dev libbenchmark-dev qt6-l10n-tools qt6-translations-l10n) ;;
+            default | asan)
+                packages+=(qt6-base-dev libbenchmark-dev chromium qt6-l10n-tools
+                    qt6-translations-l10n fonts-dejavu-core)
+                ;;
+            qt5)
+                packages+=(qtbase5-dev chromium qttools5-dev-tools qttranslations5-l10n
+                    fonts-dejavu-core)
+                ;;
             tsan) ;;
-            fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev) ;;
+            fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev qt6-l10n-tools) ;;
             # Qt for MinGW-w64 is built from Debian's source package against
             # Debian's host tools; the offscreen platform draws with DejaVu;
-            # clang checks the sources in Microsoft's mode; the demo tries the
-            # display with xdpyinfo before Wine waits on it.
+            # clang checks the sources in Microsoft's mode; the build machine's
+            # Linguist tools and Qt's translations make and ship the .qm files;
+            # the demo tries the display with xdpyinfo before Wine waits on it.
             windows)
                 packages+=(g++-mingw-w64-x86-64-posix wine64 qt6-base-dev qt6-base-dev-tools
-                    dpkg-dev fonts-dejavu-core clang x11-utils)
+                    dpkg-dev fonts-dejavu-core clang qt6-l10n-tools qt6-translations-l10n
+                    x11-utils)
                 ;;
         esac
     done

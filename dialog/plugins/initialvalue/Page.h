@@ -67,21 +67,37 @@ struct DataType {
 inline constexpr double kFloat32Max = 3.4028234663852886e+38;
 inline constexpr double kFloat64Max = 1.7976931348623157e+308;
 
+// Marks a text the demo host translates, in the context it looks it up in:
+// the host's lupdate run reads the marker as QT_TRANSLATE_NOOP, the page's
+// does not, so the type names stay out of the page's catalogue.
+#define QV_HOST_TRANSLATE_NOOP(context, text) text
+
 // Every type the page has an editor for, in the order of their codes.
 inline constexpr DataType kDataTypes[] = {
-    {kTypeFloat32, "32-bit floating point", kAnalogPane, 8, 0.1, -kFloat32Max, kFloat32Max},
-    {kTypeFloat64, "64-bit floating point", kAnalogPane, 8, 0.1, -kFloat64Max, kFloat64Max},
-    {kTypeInt8, "8-bit signed integer", kAnalogPane, 0, 1.0, -128.0, 127.0},
-    {kTypeUInt8, "8-bit unsigned integer", kAnalogPane, 0, 1.0, 0.0, 255.0},
-    {kTypeInt16, "16-bit signed integer", kAnalogPane, 0, 1.0, -32768.0, 32767.0},
-    {kTypeUInt16, "16-bit unsigned integer", kAnalogPane, 0, 1.0, 0.0, 65535.0},
-    {kTypeInt32, "32-bit signed integer", kAnalogPane, 0, 1.0, -2147483648.0, 2147483647.0},
-    {kTypeUInt32, "32-bit unsigned integer", kAnalogPane, 0, 1.0, 0.0, 4294967295.0},
-    {kTypeLong, "32-bit signed integer (long)", kAnalogPane, 0, 1.0, -2147483648.0, 2147483647.0},
-    {kTypeULong, "32-bit unsigned integer (long)", kAnalogPane, 0, 1.0, 0.0, 4294967295.0},
-    {kTypeBoolean, "Boolean", kBooleanPane},
-    {kTypeString, "String", kStringPane},
-    {kTypeBitArray, "32-bit bit array", kBitArrayPane},
+    {kTypeFloat32, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit floating point"),
+     kAnalogPane, 8, 0.1, -kFloat32Max, kFloat32Max},
+    {kTypeFloat64, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "64-bit floating point"),
+     kAnalogPane, 8, 0.1, -kFloat64Max, kFloat64Max},
+    {kTypeInt8, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "8-bit signed integer"),
+     kAnalogPane, 0, 1.0, -128.0, 127.0},
+    {kTypeUInt8, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "8-bit unsigned integer"),
+     kAnalogPane, 0, 1.0, 0.0, 255.0},
+    {kTypeInt16, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "16-bit signed integer"),
+     kAnalogPane, 0, 1.0, -32768.0, 32767.0},
+    {kTypeUInt16, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "16-bit unsigned integer"),
+     kAnalogPane, 0, 1.0, 0.0, 65535.0},
+    {kTypeInt32, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit signed integer"),
+     kAnalogPane, 0, 1.0, -2147483648.0, 2147483647.0},
+    {kTypeUInt32, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit unsigned integer"),
+     kAnalogPane, 0, 1.0, 0.0, 4294967295.0},
+    {kTypeLong, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit signed integer (long)"),
+     kAnalogPane, 0, 1.0, -2147483648.0, 2147483647.0},
+    {kTypeULong, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit unsigned integer (long)"),
+     kAnalogPane, 0, 1.0, 0.0, 4294967295.0},
+    {kTypeBoolean, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "Boolean"), kBooleanPane},
+    {kTypeString, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "String"), kStringPane},
+    {kTypeBitArray, QV_HOST_TRANSLATE_NOOP("qv::host::DataTypeName", "32-bit bit array"),
+     kBitArrayPane},
 };
 
 // The entry for a type code, or null for a type the page has no editor for.
