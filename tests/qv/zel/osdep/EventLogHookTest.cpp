@@ -8,6 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/CRuntime.h"
+#include "platform/Error.h"
+#include "platform/File.h"
+#include "platform/Io.h"
+#include "platform/Thread.h"
 #include "platform/emulated/Hooks.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/InternalEventLog.h"
@@ -59,6 +64,83 @@ class EventLogHookTest : public qv::test::AllocationGuardTest {
 
     qv::test::ScratchFolder folder;
 };
+
+// Another process's handle on the file that holds the open mark, shared as
+// every opener holds it or exclusively as a stuck or hostile one might.
+class HeldOpenMark {
+  public:
+    HeldOpenMark(const std::u16string& path, bool exclusive) {
+        namespace seam = qv::platform;
+        handle = seam::CreateFileW(path.c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE,
+                                   seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
+                                   seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+        seam::OVERLAPPED at{};
+        at.Offset = static_cast<seam::DWORD>(emu::kOpenMarkOffset);
+        at.OffsetHigh = static_cast<seam::DWORD>(emu::kOpenMarkOffset >> 32);
+        held = handle != seam::INVALID_HANDLE_VALUE &&
+               seam::LockFileEx(handle,
+                                seam::LOCKFILE_FAIL_IMMEDIATELY |
+                                    (exclusive ? seam::LOCKFILE_EXCLUSIVE_LOCK : 0),
+                                0, 1, 0, &at);
+    }
+    ~HeldOpenMark() { Release(); }
+    HeldOpenMark(const HeldOpenMark&) = delete;
+    HeldOpenMark& operator=(const HeldOpenMark&) = delete;
+
+    bool Held() const { return held; }
+    void Release() {
+        if (handle != qv::platform::INVALID_HANDLE_VALUE) {
+            qv::platform::CloseHandle(handle);
+            handle = qv::platform::INVALID_HANDLE_VALUE;
+        }
+    }
+
+  private:
+    qv::platform::HANDLE handle = qv::platform::INVALID_HANDLE_VALUE;
+    bool held = false;
+};
+
+// A mark held exclusively for longer than a replacement takes makes every
+// opening of the file fail as a sharing violation, after about a second,
+// instead of waiting as long as it is held; the log stays closed and the
+// file as it is. A mark held shared, by a process that has the file open,
+// keeps a resize from replacing the file: the log follows the file as it is,
+// and a later opening resizes it.
+TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
+    namespace seam = qv::platform;
+    Fill(3, 1);
+    const std::string before = ReadBytes(Path());
+    {
+        HeldOpenMark hostile(Path(), true);
+        ASSERT_TRUE(hostile.Held());
+        EXPECT_EQ(seam::CreateFileW(Path().c_str(), seam::GENERIC_READ,
+                                    seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
+                                    seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr),
+                  seam::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(seam::GetLastError(), seam::ERROR_SHARING_VIOLATION);
+        int fd = -1;
+        EXPECT_EQ(seam::_wsopen_s(&fd, Path().c_str(), seam::kO_RDWR | seam::kO_BINARY,
+                                  seam::kSH_DENYNO, seam::kS_IREAD | seam::kS_IWRITE),
+                  EACCES);
+        EXPECT_EQ(fd, -1);
+        InternalEventLog log = Open(3);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_FALSE(Log(log, "while the mark is held"));
+        EXPECT_EQ(ReadBytes(Path()), before);
+    }
+    {
+        HeldOpenMark peer(Path(), false);
+        ASSERT_TRUE(peer.Held());
+        InternalEventLog log = Open(5);
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_TRUE(Log(log, "event 2"));
+        EXPECT_EQ(LogFileFault(ReadBytes(Path()), 3), "");
+    }
+    InternalEventLog log = Open(5);
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
+}
 
 // An append is: lock; seek to 0, read the markers; seek to the newest row,
 // write its plain prefix; seek to the next row, write it; seek to 0, write
