@@ -25,6 +25,10 @@ namespace {
 // resize of the largest log takes well under it; a process that holds the
 // lock longer is stuck, and its event is dropped rather than this one hung.
 constexpr std::uint32_t kLockPatienceMs = 1000;
+// After a step that waited in vain, the next ones wait only this long until
+// the lock is had again: a process that holds it for good must not stall
+// this one's caller for a second at every event.
+constexpr std::uint32_t kBriefLockPatienceMs = 4;
 
 // Logs of up to this many rows (700 KB) are read through whenever they are
 // opened, so that any damage is found; larger ones only when the parts an
@@ -119,7 +123,8 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
       replacementPath(logPath),
       wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
-      minimumPriority(lowestPriority) {
+      minimumPriority(lowestPriority),
+      lockPatienceMs(kLockPatienceMs) {
     replacementPath.Append(u".new");
     OpenFile();
 }
@@ -169,7 +174,7 @@ void InternalEventLog::OpenFile() {
 // removed since, or given another name too, is not written (the next event
 // opens what then stands at the path).
 bool InternalEventLog::LockOpenedFile() {
-    if (!file.Lock(kLockPatienceMs)) {
+    if (!TakeLock()) {
         return false;
     }
     if (file.Links() != 1) {
@@ -177,6 +182,12 @@ bool InternalEventLog::LockOpenedFile() {
         return false;
     }
     return true;
+}
+
+bool InternalEventLog::TakeLock() {
+    const bool had = file.Lock(lockPatienceMs);
+    lockPatienceMs = had ? kLockPatienceMs : kBriefLockPatienceMs;
+    return had;
 }
 
 // Under the lock: makes the file a log that can be continued. A file whose
@@ -478,7 +489,7 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
                                  const char* description) {
     // No other process can replace or remove the file while this log holds
     // it open, so the lock alone makes it this log's for the step.
-    if (!file.Lock(kLockPatienceMs)) {
+    if (!TakeLock()) {
         return false;
     }
     const LockHeld held(file);

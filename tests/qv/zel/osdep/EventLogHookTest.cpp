@@ -15,6 +15,7 @@
 #include "platform/Thread.h"
 #include "platform/emulated/Hooks.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/AllocationGuard.h"
 #include "support/EventLogFiles.h"
@@ -140,6 +141,39 @@ TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
     EXPECT_EQ(
         ReadBytes(Path()),
         File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
+}
+
+// A process that holds the log's lock for good costs another about a second
+// for one event; after that, its events give up after a few attempts, until
+// one has the lock again and the full patience is back. (The attempts are
+// counted, not timed: each waits a fixed, growing pause.)
+TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    qv::zel::osdep::BinaryFile holder;
+    ASSERT_EQ(
+        holder.TryOpenPlain(DllWString(Path().c_str()), qv::zel::osdep::BinaryFile::Missing::Fail),
+        0);
+    const auto attempts = [&](const char* description, bool written) {
+        const std::uint64_t before = emu::DescriptorCalls(DescriptorCall::Lock);
+        EXPECT_EQ(Log(log, description), written) << description;
+        return emu::DescriptorCalls(DescriptorCall::Lock) - before;
+    };
+    ASSERT_TRUE(holder.Lock(0));
+    EXPECT_GT(attempts("the first waits", false), 30U);
+    EXPECT_LE(attempts("the next gives up soon", false), 6U);
+    EXPECT_LE(attempts("and the one after", false), 6U);
+    holder.Unlock();
+    EXPECT_EQ(attempts("event 2", true), 1U);
+    ASSERT_TRUE(holder.Lock(0));
+    EXPECT_GT(attempts("waits again in full", false), 30U);
+    holder.Unlock();
+    EXPECT_TRUE(Log(log, "event 3"));
+    // Dropped events are reported so, and no written one is lost.
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kNewestPrefix, "event 3")}));
 }
 
 // An append is: lock; seek to 0, read the markers; seek to the newest row,
