@@ -88,6 +88,31 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
     return true;
 }
 
+// Fills a log of `capacity` rows cut short at `from` (within its rows or its
+// footer) up to its length, with what a blank log holds there: the rest of
+// the row it was cut in, blank rows, the footer. Nothing before `from` is
+// touched, so a stop on the way leaves a shorter file that loses nothing.
+bool FillUp(BinaryFile& file, std::uint32_t capacity, std::uint64_t from) {
+    const std::uint64_t footerAt = layout::FileLength(capacity) - layout::kFooter.size();
+    if (!SeekTo(file, from)) {
+        return false;
+    }
+    if (from < footerAt) {
+        const std::uint64_t into = (from - layout::kRowsOffset) % layout::kRowLength;
+        if (into != 0 && !WriteAll(file, layout::kBlankRow.data() + into,
+                                   static_cast<std::size_t>(layout::kRowLength - into))) {
+            return false;
+        }
+        const std::uint64_t whole = into == 0 ? from : from + layout::kRowLength - into;
+        if (!WriteBlankRows(file, (footerAt - whole) / layout::kRowLength)) {
+            return false;
+        }
+        from = footerAt;
+    }
+    return WriteAll(file, layout::kFooter.data() + (from - footerAt),
+                    static_cast<std::size_t>(layout::FileLength(capacity) - from));
+}
+
 // A whole file from its start: the kept rows, oldest first, then blank
 // rows. A new file (resized false) has the counters of an empty ring whose
 // first event goes to row 1.
@@ -201,15 +226,32 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
     }
     const auto bytes = static_cast<std::uint64_t>(length);
     char head[layout::kRowsOffset];
+    const bool hasHead = bytes >= layout::kRowsOffset;
+    if (hasHead && !ReadAt(file, 0, head, sizeof head)) {
+        return Settled::Failed;
+    }
     std::optional<std::uint32_t> rows = layout::CapacityOfLength(bytes);
-    if (!rows && bytes >= layout::kRowsOffset) {
-        // Bytes lost or added at the end: cut back to the rows the markers name.
-        if (!ReadAt(file, 0, head, sizeof head)) {
-            return Settled::Failed;
+    if (const std::optional<std::uint32_t> named =
+            hasHead ? layout::CapacityOfRows(bytes, head) : std::nullopt;
+        named && named != rows) {
+        // Bytes lost or added at the end: the file is cut back or filled up to
+        // the rows the markers name, keeping those it has. A log cut short can
+        // end where a smaller one would; its footer tells them apart.
+        bool cut = !rows;
+        if (rows && *named > *rows) {
+            char tail[layout::kFooter.size()];
+            if (!ReadAt(file, bytes - sizeof tail, tail, sizeof tail)) {
+                return Settled::Failed;
+            }
+            cut = !layout::IsFooter(tail);
         }
-        rows = layout::CapacityOfRows(bytes, head);
-        if (rows && !file.SetLength(static_cast<std::int64_t>(layout::FileLength(*rows)))) {
-            return Settled::Failed;
+        if (cut) {
+            const std::uint64_t whole = layout::FileLength(*named);
+            if (whole < bytes ? !file.SetLength(static_cast<std::int64_t>(whole))
+                              : !FillUp(file, *named, bytes)) {
+                return Settled::Failed;
+            }
+            rows = named;
         }
     }
     if (!rows) {
@@ -228,9 +270,6 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         return Settled::Yes;
     }
     const std::uint32_t capacity = *rows;
-    if (!ReadAt(file, 0, head, sizeof head)) {
-        return Settled::Failed;
-    }
     if (capacity <= kFullCheckRows || !LooksIntact(capacity, head)) {
         if (!Mend(capacity, head)) {
             return Settled::Failed;
@@ -493,23 +532,27 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
         return false;
     }
     const LockHeld held(file);
-    char head[layout::kMarkersLength];
-    if (!ReadAt(file, 0, head, sizeof head)) {
+    // Counters that do not fit, or a file not as long as they say (cut short
+    // while this log held it, say, where a row written past its end would be
+    // lost with the rest), are settled with the file first.
+    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
         return false;
     }
-    layout::Counters c = layout::ParseMarkers(head);
-    // Counters that do not fit, or a capacity this log has not seen the file
-    // with, are checked against the file first.
-    if (!layout::Fits(c) || c.capacity != rowCapacity) {
-        const std::int32_t length = file.Seek(0, SEEK_END);
-        if (!layout::Fits(c) || length < 0 ||
-            static_cast<std::uint64_t>(length) !=
-                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
-            if (Settle(false) != Settled::Yes) {
-                return false;
-            }
-            c = {rowsInUse, newestRow, rowCapacity};
+    layout::Counters c;  // a file too short for its markers fits none
+    if (static_cast<std::uint64_t>(length) >= layout::kMarkersLength) {
+        char head[layout::kMarkersLength];
+        if (!ReadAt(file, 0, head, sizeof head)) {
+            return false;
         }
+        c = layout::ParseMarkers(head);
+    }
+    if (!layout::Fits(c) || static_cast<std::uint64_t>(length) !=
+                                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+        if (Settle(false) != Settled::Yes) {
+            return false;
+        }
+        c = {rowsInUse, newestRow, rowCapacity};
     }
     rowCapacity = static_cast<std::uint32_t>(c.capacity);
     rowsInUse = static_cast<std::uint32_t>(c.inUse);
@@ -528,10 +571,20 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     const std::array<char, layout::kRowLength> row =
         layout::MakeNewestRow(text(time), text(priority), module, text(line), description);
 
-    // A write after a failed seek would land anywhere in the file.
-    if (newestRow != 0 && !WriteAt(file, layout::RowOffset(newestRow),
-                                   layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength)) {
-        return false;
+    // A write after a failed seek would land anywhere in the file. The row
+    // that loses the highlight is read first: damage in it that the opening
+    // did not read (a large log is read in part) is mended with it.
+    if (newestRow != 0) {
+        std::array<char, layout::kRowLength> old{};
+        if (!ReadRows(newestRow, 1, old.data())) {
+            return false;
+        }
+        const bool whole = layout::LookAtRow(old.data()).exact;
+        layout::NormalizeRow(old.data(), false);
+        if (!WriteAt(file, layout::RowOffset(newestRow), old.data(),
+                     whole ? layout::kRowPrefixLength : old.size())) {
+            return false;
+        }
     }
     if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
         !WriteMarkers(file, markers)) {

@@ -176,9 +176,9 @@ TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
                     EventRow(kNewestPrefix, "event 3")}));
 }
 
-// An append is: lock; seek to 0, read the markers; seek to the newest row,
-// write its plain prefix; seek to the next row, write it; seek to 0, write
-// the markers. A failure stops it there, and the next append, working from
+// An append is: lock; seek to the end (the length); seek to 0, read the
+// markers; seek to the newest row, read it; seek to it, write its plain
+// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there, and the next append, working from
 // the file's own counters, puts its row where the failed one would have gone.
 TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow) {
     const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
@@ -193,13 +193,16 @@ TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow)
     };
     const Case cases[] = {
         {"the lock", DescriptorCall::Lock, 1, before},
-        {"seek to the markers", DescriptorCall::Seek, 1, before},
+        {"the length", DescriptorCall::Seek, 1, before},
+        {"seek to the markers", DescriptorCall::Seek, 2, before},
         {"reading the markers", DescriptorCall::Read, 1, before},
-        {"seek to the newest row", DescriptorCall::Seek, 2, before},
+        {"seek to read the newest row", DescriptorCall::Seek, 3, before},
+        {"reading the newest row", DescriptorCall::Read, 2, before},
+        {"seek to the newest row", DescriptorCall::Seek, 4, before},
         {"its prefix", DescriptorCall::Write, 1, before},
-        {"seek to the next row", DescriptorCall::Seek, 3, unlit},
+        {"seek to the next row", DescriptorCall::Seek, 5, unlit},
         {"the row", DescriptorCall::Write, 2, unlit},
-        {"seek back to the markers", DescriptorCall::Seek, 4, rowIn},
+        {"seek back to the markers", DescriptorCall::Seek, 6, rowIn},
         {"the markers", DescriptorCall::Write, 3, rowIn},
     };
     for (const Case& c : cases) {
