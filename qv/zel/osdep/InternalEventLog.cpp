@@ -257,7 +257,9 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
     if (!rows) {
         const std::vector<char> none;
         if (mayReplace) {
-            return Replace(none, 0, false) ? Settled::Replaced : Settled::NotReplaced;
+            // A new file that could not be written (a full disk) is not
+            // written in place either: the old file stays as it is.
+            return Replace(none, 0, false);
         }
         // Another process holds the file: written where it is, under the lock.
         // Nothing in it could be read as a row.
@@ -281,7 +283,8 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         if (!ReadKeptRows(kept, keep)) {
             return Settled::Failed;
         }
-        return Replace(kept, keep, true) ? Settled::Replaced : Settled::NotReplaced;
+        const Settled replaced = Replace(kept, keep, true);
+        return replaced == Settled::Failed ? Settled::NotReplaced : replaced;
     }
     return Settled::Yes;
 }
@@ -385,9 +388,9 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
             }
         }
         // A written row after the newest one is an older event: the ring has
-        // gone round. So it has when the markers say so: rows after the newest
-        // may have been blanked since.
-        inUse = found.inUse == capacity ? capacity : newest;
+        // gone round. Counted from the rows, not the markers: rows after the
+        // newest that hold nothing are not in use, whatever the markers say.
+        inUse = newest;
         for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
             if (written(r)) {
                 inUse = capacity;
@@ -474,8 +477,11 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
 
 // Writes the new file beside the old one and puts it in its place, so that a
 // stop or a failed write at any moment leaves the old file or the new one,
-// each whole. Leaves the log's file closed; false when the old file stays.
-bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized) {
+// each whole. Leaves the log's file closed. Replaced; NotReplaced when the
+// new file could not be made or put in place; Failed when it could not be
+// written. The old file stays unless replaced.
+InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& rows,
+                                                    std::uint64_t keep, bool resized) {
     // A copy a stopped process left behind, or whatever else took the name.
     platform::DeleteFileW(replacementPath.Text());
     BinaryFile fresh;
@@ -483,6 +489,7 @@ bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep
                                     BinaryFile::Existing::Fail) == 0 &&
                  WriteLog(fresh, wantedCapacity, rows, keep, resized);
     const bool created = fresh.IsOpen();
+    const bool written = built;
     fresh.Close();
     // Windows replaces no file that is open, this log's own included.
     file.Close();
@@ -493,7 +500,7 @@ bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep
     if (!built && created) {
         platform::DeleteFileW(replacementPath.Text());
     }
-    return built;
+    return built ? Settled::Replaced : created && !written ? Settled::Failed : Settled::NotReplaced;
 }
 
 bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,

@@ -55,7 +55,7 @@ class InternalEventLog {
     bool Mend(std::uint32_t capacity, const char* head);
     bool ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into);
     bool ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep);
-    bool Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
+    Settled Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
     bool AppendRow(const DllString& time, const DllString& priority, const char* module,
                    const DllString& line, const char* description);
 

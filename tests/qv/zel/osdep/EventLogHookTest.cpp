@@ -178,8 +178,9 @@ TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
 
 // An append is: lock; seek to the end (the length); seek to 0, read the
 // markers; seek to the newest row, read it; seek to it, write its plain
-// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there, and the next append, working from
-// the file's own counters, puts its row where the failed one would have gone.
+// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there,
+// and the next append, working from the file's own counters, puts its row where the failed one
+// would have gone.
 TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow) {
     const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
     const std::string before = File(1, 1, 3, {EventRow(kNewestPrefix, "event 1")});
@@ -337,6 +338,28 @@ TEST_F(EventLogHookTest, ANewFileThatCannotBeWrittenBesideTheOldIsWrittenInPlace
         EXPECT_EQ(ReadBytes(Path()), File(1, 1, 3, {EventRow(kNewestPrefix, "first")}));
         EXPECT_FALSE(Exists(Path() + u".new"));
     }
+}
+
+// A new file that cannot be written beside the old one for want of space is
+// not written in its place either (where it would fill the disk with half a
+// log): the old file stays as it is, and the next event tries again.
+TEST_F(EventLogHookTest, ANewFileThatDoesNotFitOnTheDiskKeepsTheOldFile) {
+    const std::string notALog = "not a log";
+    WriteBytes(Path(), notALog);
+    {
+        std::optional<InternalEventLog> log;
+        {
+            emu::ScopedFullDisk full(1000);
+            log.emplace(DllWString(Path().c_str()), 50, 0);
+            EXPECT_FALSE(log->IsOpen());
+            EXPECT_TRUE(log->OpensAgain());
+            EXPECT_FALSE(Log(*log, "no room"));
+        }
+        EXPECT_EQ(ReadBytes(Path()), notALog);
+        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(Log(*log, "room again"));
+    }
+    EXPECT_EQ(ReadBytes(Path()), File(1, 1, 50, {EventRow(kNewestPrefix, "room again")}));
 }
 
 // A pipe at the log's path would hold a writer for ever, a device takes any

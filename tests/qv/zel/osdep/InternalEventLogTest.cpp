@@ -273,8 +273,10 @@ TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
         // A blank row among the rows in use is a row of the ring all the same.
         {"a blank row in use", File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")}),
          File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")})},
-        {"a full ring with a blank row", File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}),
-         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")})},
+        // Rows after the newest that hold nothing are not in use, whatever the
+        // markers say.
+        {"markers of a full ring over a blank row",
+         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}), valid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,6 +463,24 @@ TEST_F(InternalEventLogTest, AnAppendMendsOrFollowsAFileChangedUnderIt) {
     EXPECT_EQ(
         ReadBytes(Path()),
         File(2, 2, 5, {EventRow(kOrdinaryPrefix, "other"), EventRow(kNewestPrefix, "event 4")}));
+}
+
+// The row an append takes the highlight from is read first: damage that
+// came to it while the log was open (no opening reads it again, and one of a
+// large log reads only a few parts) is mended with it.
+TEST_F(InternalEventLogTest, AnAppendMendsTheRowItTakesTheHighlightFrom) {
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    ASSERT_TRUE(Log(log, "event 2"));
+    std::string damaged = ReadBytes(Path());
+    damaged.replace(618 + 685 + 674, 10, "</td></tx>");  // row 2's closing texts
+    damaged.replace(618 + 685 + 95, 3, "<b>");           // inside its fixed texts
+    WriteBytes(Path(), damaged);
+    ASSERT_TRUE(Log(log, "event 3"));
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kNewestPrefix, "event 3")}));
 }
 
 // Appends and openings wait a short while for the file's lock, then give up
