@@ -388,9 +388,16 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
             }
         }
         // A written row after the newest one is an older event: the ring has
-        // gone round. Counted from the rows, not the markers: rows after the
-        // newest that hold nothing are not in use, whatever the markers say.
-        inUse = newest;
+        // gone round. So it has when markers as a writer leaves them say so:
+        // appends since a mend found older events there may have overwritten
+        // them, leaving blank rows after the newest. Damaged markers are not
+        // believed: the rows are counted.
+        const bool markersWhole =
+            layout::Fits(found) && found.capacity == capacity &&
+            SameMarkers(head,
+                        layout::MakeMarkers(static_cast<std::uint32_t>(found.inUse),
+                                            static_cast<std::uint32_t>(found.newest), capacity));
+        inUse = markersWhole && found.inUse == capacity ? capacity : newest;
         for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
             if (written(r)) {
                 inUse = capacity;

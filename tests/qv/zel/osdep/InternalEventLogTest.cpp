@@ -273,10 +273,11 @@ TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
         // A blank row among the rows in use is a row of the ring all the same.
         {"a blank row in use", File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")}),
          File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")})},
-        // Rows after the newest that hold nothing are not in use, whatever the
-        // markers say.
-        {"markers of a full ring over a blank row",
-         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}), valid},
+        {"a full ring with a blank row", File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}),
+         File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")})},
+        // Damaged markers are not believed: the rows in use are counted.
+        {"damaged markers of a full ring over a blank row",
+         "<!--3x        -->\n" + Marker(2) + Marker(3) + body, valid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
