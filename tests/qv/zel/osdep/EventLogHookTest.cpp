@@ -340,6 +340,50 @@ TEST_F(EventLogHookTest, ANewFileThatCannotBeWrittenBesideTheOldIsWrittenInPlace
     }
 }
 
+// A log cut short is filled up in place; when that fails (a full disk on the
+// way, the read of its end), the rows it has stay as they are, the log stays
+// closed, and the next event fills it up and goes on after its rows.
+TEST_F(EventLogHookTest, ALogCutShortThatCannotBeFilledUpKeepsItsRowsForTheNextEvent) {
+    Fill(50, 10);
+    const std::string whole = ReadBytes(Path());
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::uint64_t diskBytes;  // kNoDiskLimit: the disk is not full
+        DescriptorCall kind;
+        std::uint64_t n;
+    };
+    const Case cases[] = {
+        {"a full disk before the first byte", 618 + 685 * 10, 0, DescriptorCall::Open, 0},
+        {"a full disk inside the blank rows", 618 + 685 * 10 + 300, 685 * 5, DescriptorCall::Open,
+         0},
+        {"a full disk inside the footer", whole.size() - 20, 10, DescriptorCall::Open, 0},
+        {"reading the end", 643 + 685 * 20, emu::kNoDiskLimit, DescriptorCall::Read, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = whole.substr(0, c.length);
+        WriteBytes(Path(), cut);
+        std::optional<InternalEventLog> log;
+        {
+            emu::ScopedFullDisk full(c.diskBytes);
+            emu::ScopedDescriptorFailure fail(c.kind, c.n, EIO);
+            log.emplace(DllWString(Path().c_str()), 50, 0);
+        }
+        EXPECT_FALSE(log->IsOpen());
+        EXPECT_TRUE(log->OpensAgain());
+        const std::string after = ReadBytes(Path());
+        EXPECT_EQ(after.substr(0, c.length), cut);
+        EXPECT_LT(after.size(), whole.size());
+        ASSERT_TRUE(Log(*log, "event 11"));
+        const LogFile file = ReadLog(Path());
+        EXPECT_EQ(LogFileFault(file.bytes, 50), "");
+        EXPECT_EQ(file.bytes.substr(54, 564 + 685 * 9), whole.substr(54, 564 + 685 * 9));
+        EXPECT_EQ(file.Description(10), "event 10");
+        EXPECT_EQ(file.Description(11), "event 11");
+    }
+}
+
 // A new file that cannot be written beside the old one for want of space is
 // not written in its place either (where it would fill the disk with half a
 // log): the old file stays as it is, and the next event tries again.
