@@ -113,6 +113,12 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
             return EACCES;
         }
     }
+    // A file is cut only once it is opened as Windows would open it: an open
+    // that fails for its mark leaves the file as it is.
+    const bool truncate = (flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY;
+    if (truncate) {
+        flags &= ~O_TRUNC;
+    }
     int fd;
     do {
         fd = ::open(host.c_str(), flags, mode);
@@ -121,6 +127,11 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
         ::close(fd);
         *_errno() = EACCES;  // what the runtime makes of a sharing violation
         return EACCES;
+    }
+    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
+        emulated::SetRuntimeErrorFromHost(errno);
+        ::close(fd);
+        return *_errno();
     }
     if (fd < 0) {
         const int hostError = errno;

@@ -114,16 +114,20 @@ TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
     {
         HeldOpenMark hostile(Path(), true);
         ASSERT_TRUE(hostile.Held());
-        EXPECT_EQ(seam::CreateFileW(Path().c_str(), seam::GENERIC_READ,
+        // Refused before anything happens to the file, even an open that
+        // would cut it.
+        EXPECT_EQ(seam::CreateFileW(Path().c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE,
                                     seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
-                                    seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr),
+                                    seam::TRUNCATE_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr),
                   seam::INVALID_HANDLE_VALUE);
         EXPECT_EQ(seam::GetLastError(), seam::ERROR_SHARING_VIOLATION);
         int fd = -1;
-        EXPECT_EQ(seam::_wsopen_s(&fd, Path().c_str(), seam::kO_RDWR | seam::kO_BINARY,
-                                  seam::kSH_DENYNO, seam::kS_IREAD | seam::kS_IWRITE),
-                  EACCES);
+        EXPECT_EQ(
+            seam::_wsopen_s(&fd, Path().c_str(), seam::kO_RDWR | seam::kO_TRUNC | seam::kO_BINARY,
+                            seam::kSH_DENYNO, seam::kS_IREAD | seam::kS_IWRITE),
+            EACCES);
         EXPECT_EQ(fd, -1);
+        EXPECT_EQ(ReadBytes(Path()), before);
         InternalEventLog log = Open(3);
         EXPECT_FALSE(log.IsOpen());
         EXPECT_FALSE(Log(log, "while the mark is held"));
