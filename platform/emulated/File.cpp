@@ -194,6 +194,12 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwSha
     if (ownLink) {
         flags |= O_NOFOLLOW;
     }
+    // A file is cut only once it is opened as Windows would open it: an open
+    // that fails for its mark leaves the file as it is.
+    const bool truncate = (flags & O_TRUNC) != 0 && write;
+    if (truncate) {
+        flags &= ~O_TRUNC;
+    }
     struct stat st {};
     if (write && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
@@ -223,7 +229,17 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwSha
         return INVALID_HANDLE_VALUE;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    emulated::MarkOpen(fd);
+    if (!emulated::MarkOpen(fd)) {
+        ::close(fd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        SetLastError(PathError(error, host));
+        return INVALID_HANDLE_VALUE;
+    }
     return emulated::FileHandleOf(fd);
 }
 

@@ -27,10 +27,12 @@ inline int DescriptorOf(HANDLE handle) {
 }
 
 // Windows replaces no file that is open. Every descriptor the emulation opens
-// holds a shared lock on one byte at the very end of the host's file offsets,
-// which a replacement must be able to take exclusively; nothing else locks it.
-constexpr std::int64_t kOpenMarkOffset = 0x7FFFFFFFFFFFFFFE;
-void MarkOpen(int fd);
+// holds a shared lock on one byte at the very end of the host's file offsets
+// (kOpenMarkOffset, Hooks.h), which a replacement must be able to take
+// exclusively. False when another holder kept it exclusively for longer than
+// kOpenMarkPatienceMs: the open is to fail with a sharing violation.
+constexpr long kOpenMarkPatienceMs = 1000;
+bool MarkOpen(int fd);
 
 // Counts a call of that kind; true (with the error to report in `error`) when
 // it is to fail. Stops the process first if a planned stop is due.

@@ -238,6 +238,13 @@ class ScopedDescriptorFailure {
     DescriptorCall kind;
 };
 
+// The byte every open descriptor of a file holds a shared lock on, standing
+// in for Windows' rule that an open file is not replaced (LockFileEx takes
+// ranges up to it). A test that locks it exclusively through a handle of its
+// own plays a process that holds the mark: opening the file waits about a
+// second, then fails with ERROR_SHARING_VIOLATION (_wsopen_s: EACCES).
+constexpr std::int64_t kOpenMarkOffset = 0x7FFFFFFFFFFFFFFE;
+
 // Fails the n-th _beginthreadex from now on (1: the next one) with EAGAIN, as
 // a system out of threads does. 0 cancels.
 void FailThreadStart(std::uint64_t n);

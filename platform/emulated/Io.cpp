@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/CRuntime.h"
@@ -112,12 +113,25 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
             return EACCES;
         }
     }
+    // A file is cut only once it is opened as Windows would open it: an open
+    // that fails for its mark leaves the file as it is.
+    const bool truncate = (flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY;
+    if (truncate) {
+        flags &= ~O_TRUNC;
+    }
     int fd;
     do {
         fd = ::open(host.c_str(), flags, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        emulated::MarkOpen(fd);
+    if (fd >= 0 && !emulated::MarkOpen(fd)) {
+        ::close(fd);
+        *_errno() = EACCES;  // what the runtime makes of a sharing violation
+        return EACCES;
+    }
+    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
+        emulated::SetRuntimeErrorFromHost(errno);
+        ::close(fd);
+        return *_errno();
     }
     if (fd < 0) {
         const int hostError = errno;
@@ -257,15 +271,32 @@ int _chsize_s(int fd, std::int64_t size) {
 
 namespace emulated {
 
-void MarkOpen(int fd) {
+bool MarkOpen(int fd) {
     struct flock mark {};
     mark.l_type = F_RDLCK;
     mark.l_whence = SEEK_SET;
     mark.l_start = static_cast<off_t>(kOpenMarkOffset);
     mark.l_len = 1;
-    // Waits while a replacement of this file is under way; a descriptor that
-    // cannot be read (or a pipe) is left unmarked.
-    while (::fcntl(fd, F_OFD_SETLKW, &mark) != 0 && errno == EINTR) {
+    // Waits while a replacement of this file is under way, which takes a
+    // moment; a mark held longer is held by a process that is stuck or
+    // hostile, and the open fails as a sharing violation would rather than
+    // hang. A descriptor that cannot be read (or a pipe) is left unmarked.
+    // The pauses grow and add up to the patience.
+    long pauseMs = 1;
+    for (long waitedMs = 0;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &mark) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno != EAGAIN && errno != EACCES) || waitedMs >= kOpenMarkPatienceMs) {
+            return errno != EAGAIN && errno != EACCES;
+        }
+        const struct timespec pause { 0, pauseMs * 1000000L };
+        ::nanosleep(&pause, nullptr);
+        waitedMs += pauseMs;
+        pauseMs = pauseMs < 16 ? pauseMs * 2 : pauseMs;
     }
 }
 

@@ -130,7 +130,7 @@ std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length) {
 std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head) {
     const Counters c = ParseMarkers(head);
     if (c.capacity < 0 || c.capacity > kMaxRowCapacity ||
-        length < RowOffset(static_cast<std::uint64_t>(c.capacity) + 1)) {
+        (length < RowOffset(static_cast<std::uint64_t>(c.capacity) + 1) && !HoldsHeader(head))) {
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(c.capacity);

@@ -214,9 +214,10 @@ bool Fits(const Counters& c);
 // The capacity of a file of `length` bytes, when that is a log's length.
 std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length);
 
-// The capacity the markers in `head` name, when a file of `length` bytes
-// holds all of its rows: bytes lost or added at the end leave the rows where
-// they stand.
+// The capacity the markers in `head` (the file's first kRowsOffset bytes)
+// name, when a file of `length` bytes holds all of its rows, or holds the
+// header whole: bytes lost or added at the end leave the rows where they
+// stand, and a log cut short keeps the rows it still has.
 std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head);
 
 // Whether `head` (the file's first kRowsOffset bytes) holds the header.

@@ -25,6 +25,10 @@ namespace {
 // resize of the largest log takes well under it; a process that holds the
 // lock longer is stuck, and its event is dropped rather than this one hung.
 constexpr std::uint32_t kLockPatienceMs = 1000;
+// After a step that waited in vain, the next ones wait only this long until
+// the lock is had again: a process that holds it for good must not stall
+// this one's caller for a second at every event.
+constexpr std::uint32_t kBriefLockPatienceMs = 4;
 
 // Logs of up to this many rows (700 KB) are read through whenever they are
 // opened, so that any damage is found; larger ones only when the parts an
@@ -84,6 +88,31 @@ bool WriteBlankRows(BinaryFile& file, std::uint64_t count) {
     return true;
 }
 
+// Fills a log of `capacity` rows cut short at `from` (within its rows or its
+// footer) up to its length, with what a blank log holds there: the rest of
+// the row it was cut in, blank rows, the footer. Nothing before `from` is
+// touched, so a stop on the way leaves a shorter file that loses nothing.
+bool FillUp(BinaryFile& file, std::uint32_t capacity, std::uint64_t from) {
+    const std::uint64_t footerAt = layout::FileLength(capacity) - layout::kFooter.size();
+    if (!SeekTo(file, from)) {
+        return false;
+    }
+    if (from < footerAt) {
+        const std::uint64_t into = (from - layout::kRowsOffset) % layout::kRowLength;
+        if (into != 0 && !WriteAll(file, layout::kBlankRow.data() + into,
+                                   static_cast<std::size_t>(layout::kRowLength - into))) {
+            return false;
+        }
+        const std::uint64_t whole = into == 0 ? from : from + layout::kRowLength - into;
+        if (!WriteBlankRows(file, (footerAt - whole) / layout::kRowLength)) {
+            return false;
+        }
+        from = footerAt;
+    }
+    return WriteAll(file, layout::kFooter.data() + (from - footerAt),
+                    static_cast<std::size_t>(layout::FileLength(capacity) - from));
+}
+
 // A whole file from its start: the kept rows, oldest first, then blank
 // rows. A new file (resized false) has the counters of an empty ring whose
 // first event goes to row 1.
@@ -119,7 +148,8 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
       replacementPath(logPath),
       wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
-      minimumPriority(lowestPriority) {
+      minimumPriority(lowestPriority),
+      lockPatienceMs(kLockPatienceMs) {
     replacementPath.Append(u".new");
     OpenFile();
 }
@@ -169,7 +199,7 @@ void InternalEventLog::OpenFile() {
 // removed since, or given another name too, is not written (the next event
 // opens what then stands at the path).
 bool InternalEventLog::LockOpenedFile() {
-    if (!file.Lock(kLockPatienceMs)) {
+    if (!TakeLock()) {
         return false;
     }
     if (file.Links() != 1) {
@@ -177,6 +207,12 @@ bool InternalEventLog::LockOpenedFile() {
         return false;
     }
     return true;
+}
+
+bool InternalEventLog::TakeLock() {
+    const bool had = file.Lock(lockPatienceMs);
+    lockPatienceMs = had ? kLockPatienceMs : kBriefLockPatienceMs;
+    return had;
 }
 
 // Under the lock: makes the file a log that can be continued. A file whose
@@ -190,21 +226,40 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
     }
     const auto bytes = static_cast<std::uint64_t>(length);
     char head[layout::kRowsOffset];
+    const bool hasHead = bytes >= layout::kRowsOffset;
+    if (hasHead && !ReadAt(file, 0, head, sizeof head)) {
+        return Settled::Failed;
+    }
     std::optional<std::uint32_t> rows = layout::CapacityOfLength(bytes);
-    if (!rows && bytes >= layout::kRowsOffset) {
-        // Bytes lost or added at the end: cut back to the rows the markers name.
-        if (!ReadAt(file, 0, head, sizeof head)) {
-            return Settled::Failed;
+    if (const std::optional<std::uint32_t> named =
+            hasHead ? layout::CapacityOfRows(bytes, head) : std::nullopt;
+        named && named != rows) {
+        // Bytes lost or added at the end: the file is cut back or filled up to
+        // the rows the markers name, keeping those it has. A log cut short can
+        // end where a smaller one would; its footer tells them apart.
+        bool cut = !rows;
+        if (rows && *named > *rows) {
+            char tail[layout::kFooter.size()];
+            if (!ReadAt(file, bytes - sizeof tail, tail, sizeof tail)) {
+                return Settled::Failed;
+            }
+            cut = !layout::IsFooter(tail);
         }
-        rows = layout::CapacityOfRows(bytes, head);
-        if (rows && !file.SetLength(static_cast<std::int64_t>(layout::FileLength(*rows)))) {
-            return Settled::Failed;
+        if (cut) {
+            const std::uint64_t whole = layout::FileLength(*named);
+            if (whole < bytes ? !file.SetLength(static_cast<std::int64_t>(whole))
+                              : !FillUp(file, *named, bytes)) {
+                return Settled::Failed;
+            }
+            rows = named;
         }
     }
     if (!rows) {
         const std::vector<char> none;
         if (mayReplace) {
-            return Replace(none, 0, false) ? Settled::Replaced : Settled::NotReplaced;
+            // A new file that could not be written (a full disk) is not
+            // written in place either: the old file stays as it is.
+            return Replace(none, 0, false);
         }
         // Another process holds the file: written where it is, under the lock.
         // Nothing in it could be read as a row.
@@ -217,9 +272,6 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         return Settled::Yes;
     }
     const std::uint32_t capacity = *rows;
-    if (!ReadAt(file, 0, head, sizeof head)) {
-        return Settled::Failed;
-    }
     if (capacity <= kFullCheckRows || !LooksIntact(capacity, head)) {
         if (!Mend(capacity, head)) {
             return Settled::Failed;
@@ -231,7 +283,8 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
         if (!ReadKeptRows(kept, keep)) {
             return Settled::Failed;
         }
-        return Replace(kept, keep, true) ? Settled::Replaced : Settled::NotReplaced;
+        const Settled replaced = Replace(kept, keep, true);
+        return replaced == Settled::Failed ? Settled::NotReplaced : replaced;
     }
     return Settled::Yes;
 }
@@ -335,9 +388,16 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
             }
         }
         // A written row after the newest one is an older event: the ring has
-        // gone round. So it has when the markers say so: rows after the newest
-        // may have been blanked since.
-        inUse = found.inUse == capacity ? capacity : newest;
+        // gone round. So it has when markers as a writer leaves them say so:
+        // appends since a mend found older events there may have overwritten
+        // them, leaving blank rows after the newest. Damaged markers are not
+        // believed: the rows are counted.
+        const bool markersWhole =
+            layout::Fits(found) && found.capacity == capacity &&
+            SameMarkers(head,
+                        layout::MakeMarkers(static_cast<std::uint32_t>(found.inUse),
+                                            static_cast<std::uint32_t>(found.newest), capacity));
+        inUse = markersWhole && found.inUse == capacity ? capacity : newest;
         for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
             if (written(r)) {
                 inUse = capacity;
@@ -424,8 +484,11 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
 
 // Writes the new file beside the old one and puts it in its place, so that a
 // stop or a failed write at any moment leaves the old file or the new one,
-// each whole. Leaves the log's file closed; false when the old file stays.
-bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized) {
+// each whole. Leaves the log's file closed. Replaced; NotReplaced when the
+// new file could not be made or put in place; Failed when it could not be
+// written. The old file stays unless replaced.
+InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& rows,
+                                                    std::uint64_t keep, bool resized) {
     // A copy a stopped process left behind, or whatever else took the name.
     platform::DeleteFileW(replacementPath.Text());
     BinaryFile fresh;
@@ -433,6 +496,7 @@ bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep
                                     BinaryFile::Existing::Fail) == 0 &&
                  WriteLog(fresh, wantedCapacity, rows, keep, resized);
     const bool created = fresh.IsOpen();
+    const bool written = built;
     fresh.Close();
     // Windows replaces no file that is open, this log's own included.
     file.Close();
@@ -443,7 +507,7 @@ bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep
     if (!built && created) {
         platform::DeleteFileW(replacementPath.Text());
     }
-    return built;
+    return built ? Settled::Replaced : created && !written ? Settled::Failed : Settled::NotReplaced;
 }
 
 bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,
@@ -478,27 +542,31 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
                                  const char* description) {
     // No other process can replace or remove the file while this log holds
     // it open, so the lock alone makes it this log's for the step.
-    if (!file.Lock(kLockPatienceMs)) {
+    if (!TakeLock()) {
         return false;
     }
     const LockHeld held(file);
-    char head[layout::kMarkersLength];
-    if (!ReadAt(file, 0, head, sizeof head)) {
+    // Counters that do not fit, or a file not as long as they say (cut short
+    // while this log held it, say, where a row written past its end would be
+    // lost with the rest), are settled with the file first.
+    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
         return false;
     }
-    layout::Counters c = layout::ParseMarkers(head);
-    // Counters that do not fit, or a capacity this log has not seen the file
-    // with, are checked against the file first.
-    if (!layout::Fits(c) || c.capacity != rowCapacity) {
-        const std::int32_t length = file.Seek(0, SEEK_END);
-        if (!layout::Fits(c) || length < 0 ||
-            static_cast<std::uint64_t>(length) !=
-                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
-            if (Settle(false) != Settled::Yes) {
-                return false;
-            }
-            c = {rowsInUse, newestRow, rowCapacity};
+    layout::Counters c;  // a file too short for its markers fits none
+    if (static_cast<std::uint64_t>(length) >= layout::kMarkersLength) {
+        char head[layout::kMarkersLength];
+        if (!ReadAt(file, 0, head, sizeof head)) {
+            return false;
         }
+        c = layout::ParseMarkers(head);
+    }
+    if (!layout::Fits(c) || static_cast<std::uint64_t>(length) !=
+                                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+        if (Settle(false) != Settled::Yes) {
+            return false;
+        }
+        c = {rowsInUse, newestRow, rowCapacity};
     }
     rowCapacity = static_cast<std::uint32_t>(c.capacity);
     rowsInUse = static_cast<std::uint32_t>(c.inUse);
@@ -517,10 +585,20 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
     const std::array<char, layout::kRowLength> row =
         layout::MakeNewestRow(text(time), text(priority), module, text(line), description);
 
-    // A write after a failed seek would land anywhere in the file.
-    if (newestRow != 0 && !WriteAt(file, layout::RowOffset(newestRow),
-                                   layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength)) {
-        return false;
+    // A write after a failed seek would land anywhere in the file. The row
+    // that loses the highlight is read first: damage in it that the opening
+    // did not read (a large log is read in part) is mended with it.
+    if (newestRow != 0) {
+        std::array<char, layout::kRowLength> old{};
+        if (!ReadRows(newestRow, 1, old.data())) {
+            return false;
+        }
+        const bool whole = layout::LookAtRow(old.data()).exact;
+        layout::NormalizeRow(old.data(), false);
+        if (!WriteAt(file, layout::RowOffset(newestRow), old.data(),
+                     whole ? layout::kRowPrefixLength : old.size())) {
+            return false;
+        }
     }
     if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
         !WriteMarkers(file, markers)) {

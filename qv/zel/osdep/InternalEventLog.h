@@ -39,7 +39,8 @@ class InternalEventLog {
     // Writes the event into the row after the file's newest one. True when
     // it was written, or skipped for a priority below the minimum or a log
     // without rows; false when the log is closed, the file's lock could not
-    // be had in time, or a step failed.
+    // be had in time (about a second, and only a few milliseconds while the
+    // last step of this log waited for it in vain), or a step failed.
     bool LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,
                   std::uint32_t line, const char* description) noexcept;
 
@@ -48,12 +49,13 @@ class InternalEventLog {
 
     void OpenFile();
     bool LockOpenedFile();
+    bool TakeLock();
     Settled Settle(bool mayReplace);
     bool LooksIntact(std::uint32_t capacity, const char* head);
     bool Mend(std::uint32_t capacity, const char* head);
     bool ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into);
     bool ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep);
-    bool Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
+    Settled Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
     bool AppendRow(const DllString& time, const DllString& priority, const char* module,
                    const DllString& line, const char* description);
 
@@ -66,6 +68,7 @@ class InternalEventLog {
     std::uint32_t newestRow = 0;
     std::uint32_t minimumPriority;
     bool retryOpen = false;
+    std::uint32_t lockPatienceMs;  // how long the next step waits for the lock
 };
 
 }  // namespace qv::zel::osdep

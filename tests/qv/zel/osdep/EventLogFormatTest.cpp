@@ -70,12 +70,18 @@ TEST(EventLogFormatTest, CapacityComesFromALengthOfWholeRows) {
     EXPECT_FALSE(layout::CapacityOfLength(68500643).has_value());  // 100,000 rows
 }
 
-TEST(EventLogFormatTest, MarkersGiveTheCapacityWhenAllItsRowsStand) {
+TEST(EventLogFormatTest, MarkersGiveTheCapacityWhenAllItsRowsOrTheHeaderStand) {
     const std::string head = Head(Marker(1) + Marker(1) + Marker(3));
     // Rows 1 to 3 end at byte 2673; the footer may be torn or grown.
     EXPECT_EQ(layout::CapacityOfRows(2673, head.c_str()), 3U);
     EXPECT_EQ(layout::CapacityOfRows(5000, head.c_str()), 3U);
-    EXPECT_FALSE(layout::CapacityOfRows(2672, head.c_str()).has_value());
+    // Cut short behind a whole header: a log that lost rows at its end.
+    EXPECT_EQ(layout::CapacityOfRows(2672, head.c_str()), 3U);
+    EXPECT_EQ(layout::CapacityOfRows(618, head.c_str()), 3U);
+    std::string torn = head;
+    torn[300] = '?';
+    EXPECT_EQ(layout::CapacityOfRows(2673, torn.c_str()), 3U);
+    EXPECT_FALSE(layout::CapacityOfRows(2672, torn.c_str()).has_value());
     const std::string negative = Head(Marker(1) + Marker(1) + FieldMarker("-3"));
     EXPECT_FALSE(layout::CapacityOfRows(5000, negative.c_str()).has_value());
 }

@@ -8,8 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/CRuntime.h"
+#include "platform/Error.h"
+#include "platform/File.h"
+#include "platform/Io.h"
+#include "platform/Thread.h"
 #include "platform/emulated/Hooks.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/AllocationGuard.h"
 #include "support/EventLogFiles.h"
@@ -60,10 +66,125 @@ class EventLogHookTest : public qv::test::AllocationGuardTest {
     qv::test::ScratchFolder folder;
 };
 
-// An append is: lock; seek to 0, read the markers; seek to the newest row,
-// write its plain prefix; seek to the next row, write it; seek to 0, write
-// the markers. A failure stops it there, and the next append, working from
-// the file's own counters, puts its row where the failed one would have gone.
+// Another process's handle on the file that holds the open mark, shared as
+// every opener holds it or exclusively as a stuck or hostile one might.
+class HeldOpenMark {
+  public:
+    HeldOpenMark(const std::u16string& path, bool exclusive) {
+        namespace seam = qv::platform;
+        handle = seam::CreateFileW(path.c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE,
+                                   seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
+                                   seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+        seam::OVERLAPPED at{};
+        at.Offset = static_cast<seam::DWORD>(emu::kOpenMarkOffset);
+        at.OffsetHigh = static_cast<seam::DWORD>(emu::kOpenMarkOffset >> 32);
+        held = handle != seam::INVALID_HANDLE_VALUE &&
+               seam::LockFileEx(handle,
+                                seam::LOCKFILE_FAIL_IMMEDIATELY |
+                                    (exclusive ? seam::LOCKFILE_EXCLUSIVE_LOCK : 0),
+                                0, 1, 0, &at);
+    }
+    ~HeldOpenMark() { Release(); }
+    HeldOpenMark(const HeldOpenMark&) = delete;
+    HeldOpenMark& operator=(const HeldOpenMark&) = delete;
+
+    bool Held() const { return held; }
+    void Release() {
+        if (handle != qv::platform::INVALID_HANDLE_VALUE) {
+            qv::platform::CloseHandle(handle);
+            handle = qv::platform::INVALID_HANDLE_VALUE;
+        }
+    }
+
+  private:
+    qv::platform::HANDLE handle = qv::platform::INVALID_HANDLE_VALUE;
+    bool held = false;
+};
+
+// A mark held exclusively for longer than a replacement takes makes every
+// opening of the file fail as a sharing violation, after about a second,
+// instead of waiting as long as it is held; the log stays closed and the
+// file as it is. A mark held shared, by a process that has the file open,
+// keeps a resize from replacing the file: the log follows the file as it is,
+// and a later opening resizes it.
+TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
+    namespace seam = qv::platform;
+    Fill(3, 1);
+    const std::string before = ReadBytes(Path());
+    {
+        HeldOpenMark hostile(Path(), true);
+        ASSERT_TRUE(hostile.Held());
+        // Refused before anything happens to the file, even an open that
+        // would cut it.
+        EXPECT_EQ(seam::CreateFileW(Path().c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE,
+                                    seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
+                                    seam::TRUNCATE_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr),
+                  seam::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(seam::GetLastError(), seam::ERROR_SHARING_VIOLATION);
+        int fd = -1;
+        EXPECT_EQ(
+            seam::_wsopen_s(&fd, Path().c_str(), seam::kO_RDWR | seam::kO_TRUNC | seam::kO_BINARY,
+                            seam::kSH_DENYNO, seam::kS_IREAD | seam::kS_IWRITE),
+            EACCES);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(ReadBytes(Path()), before);
+        InternalEventLog log = Open(3);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_FALSE(Log(log, "while the mark is held"));
+        EXPECT_EQ(ReadBytes(Path()), before);
+    }
+    {
+        HeldOpenMark peer(Path(), false);
+        ASSERT_TRUE(peer.Held());
+        InternalEventLog log = Open(5);
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_TRUE(Log(log, "event 2"));
+        EXPECT_EQ(LogFileFault(ReadBytes(Path()), 3), "");
+    }
+    InternalEventLog log = Open(5);
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
+}
+
+// A process that holds the log's lock for good costs another about a second
+// for one event; after that, its events give up after a few attempts, until
+// one has the lock again and the full patience is back. (The attempts are
+// counted, not timed: each waits a fixed, growing pause.)
+TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    qv::zel::osdep::BinaryFile holder;
+    ASSERT_EQ(
+        holder.TryOpenPlain(DllWString(Path().c_str()), qv::zel::osdep::BinaryFile::Missing::Fail),
+        0);
+    const auto attempts = [&](const char* description, bool written) {
+        const std::uint64_t before = emu::DescriptorCalls(DescriptorCall::Lock);
+        EXPECT_EQ(Log(log, description), written) << description;
+        return emu::DescriptorCalls(DescriptorCall::Lock) - before;
+    };
+    ASSERT_TRUE(holder.Lock(0));
+    EXPECT_GT(attempts("the first waits", false), 30U);
+    EXPECT_LE(attempts("the next gives up soon", false), 6U);
+    EXPECT_LE(attempts("and the one after", false), 6U);
+    holder.Unlock();
+    EXPECT_EQ(attempts("event 2", true), 1U);
+    ASSERT_TRUE(holder.Lock(0));
+    EXPECT_GT(attempts("waits again in full", false), 30U);
+    holder.Unlock();
+    EXPECT_TRUE(Log(log, "event 3"));
+    // Dropped events are reported so, and no written one is lost.
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kNewestPrefix, "event 3")}));
+}
+
+// An append is: lock; seek to the end (the length); seek to 0, read the
+// markers; seek to the newest row, read it; seek to it, write its plain
+// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there,
+// and the next append, working from the file's own counters, puts its row where the failed one
+// would have gone.
 TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow) {
     const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
     const std::string before = File(1, 1, 3, {EventRow(kNewestPrefix, "event 1")});
@@ -77,13 +198,16 @@ TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow)
     };
     const Case cases[] = {
         {"the lock", DescriptorCall::Lock, 1, before},
-        {"seek to the markers", DescriptorCall::Seek, 1, before},
+        {"the length", DescriptorCall::Seek, 1, before},
+        {"seek to the markers", DescriptorCall::Seek, 2, before},
         {"reading the markers", DescriptorCall::Read, 1, before},
-        {"seek to the newest row", DescriptorCall::Seek, 2, before},
+        {"seek to read the newest row", DescriptorCall::Seek, 3, before},
+        {"reading the newest row", DescriptorCall::Read, 2, before},
+        {"seek to the newest row", DescriptorCall::Seek, 4, before},
         {"its prefix", DescriptorCall::Write, 1, before},
-        {"seek to the next row", DescriptorCall::Seek, 3, unlit},
+        {"seek to the next row", DescriptorCall::Seek, 5, unlit},
         {"the row", DescriptorCall::Write, 2, unlit},
-        {"seek back to the markers", DescriptorCall::Seek, 4, rowIn},
+        {"seek back to the markers", DescriptorCall::Seek, 6, rowIn},
         {"the markers", DescriptorCall::Write, 3, rowIn},
     };
     for (const Case& c : cases) {
@@ -218,6 +342,72 @@ TEST_F(EventLogHookTest, ANewFileThatCannotBeWrittenBesideTheOldIsWrittenInPlace
         EXPECT_EQ(ReadBytes(Path()), File(1, 1, 3, {EventRow(kNewestPrefix, "first")}));
         EXPECT_FALSE(Exists(Path() + u".new"));
     }
+}
+
+// A log cut short is filled up in place; when that fails (a full disk on the
+// way, the read of its end), the rows it has stay as they are, the log stays
+// closed, and the next event fills it up and goes on after its rows.
+TEST_F(EventLogHookTest, ALogCutShortThatCannotBeFilledUpKeepsItsRowsForTheNextEvent) {
+    Fill(50, 10);
+    const std::string whole = ReadBytes(Path());
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::uint64_t diskBytes;  // kNoDiskLimit: the disk is not full
+        DescriptorCall kind;
+        std::uint64_t n;
+    };
+    const Case cases[] = {
+        {"a full disk before the first byte", 618 + 685 * 10, 0, DescriptorCall::Open, 0},
+        {"a full disk inside the blank rows", 618 + 685 * 10 + 300, 685 * 5, DescriptorCall::Open,
+         0},
+        {"a full disk inside the footer", whole.size() - 20, 10, DescriptorCall::Open, 0},
+        {"reading the end", 643 + 685 * 20, emu::kNoDiskLimit, DescriptorCall::Read, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = whole.substr(0, c.length);
+        WriteBytes(Path(), cut);
+        std::optional<InternalEventLog> log;
+        {
+            emu::ScopedFullDisk full(c.diskBytes);
+            emu::ScopedDescriptorFailure fail(c.kind, c.n, EIO);
+            log.emplace(DllWString(Path().c_str()), 50, 0);
+        }
+        EXPECT_FALSE(log->IsOpen());
+        EXPECT_TRUE(log->OpensAgain());
+        const std::string after = ReadBytes(Path());
+        EXPECT_EQ(after.substr(0, c.length), cut);
+        EXPECT_LT(after.size(), whole.size());
+        ASSERT_TRUE(Log(*log, "event 11"));
+        const LogFile file = ReadLog(Path());
+        EXPECT_EQ(LogFileFault(file.bytes, 50), "");
+        EXPECT_EQ(file.bytes.substr(54, 564 + 685 * 9), whole.substr(54, 564 + 685 * 9));
+        EXPECT_EQ(file.Description(10), "event 10");
+        EXPECT_EQ(file.Description(11), "event 11");
+    }
+}
+
+// A new file that cannot be written beside the old one for want of space is
+// not written in its place either (where it would fill the disk with half a
+// log): the old file stays as it is, and the next event tries again.
+TEST_F(EventLogHookTest, ANewFileThatDoesNotFitOnTheDiskKeepsTheOldFile) {
+    const std::string notALog = "not a log";
+    WriteBytes(Path(), notALog);
+    {
+        std::optional<InternalEventLog> log;
+        {
+            emu::ScopedFullDisk full(1000);
+            log.emplace(DllWString(Path().c_str()), 50, 0);
+            EXPECT_FALSE(log->IsOpen());
+            EXPECT_TRUE(log->OpensAgain());
+            EXPECT_FALSE(Log(*log, "no room"));
+        }
+        EXPECT_EQ(ReadBytes(Path()), notALog);
+        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(Log(*log, "room again"));
+    }
+    EXPECT_EQ(ReadBytes(Path()), File(1, 1, 50, {EventRow(kNewestPrefix, "room again")}));
 }
 
 // A pipe at the log's path would hold a writer for ever, a device takes any

@@ -275,6 +275,9 @@ TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
          File(2, 2, 3, {BlankRow(), EventRow(kNewestPrefix, "event 2")})},
         {"a full ring with a blank row", File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")}),
          File(3, 2, 3, {e1, EventRow(kNewestPrefix, "event 2")})},
+        // Damaged markers are not believed: the rows in use are counted.
+        {"damaged markers of a full ring over a blank row",
+         "<!--3x        -->\n" + Marker(2) + Marker(3) + body, valid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,6 +293,89 @@ TEST_F(InternalEventLogTest, DamagedFilesAreMendedKeepingEveryReadableRow) {
     WriteBytes(Path(), Marker(9) + Marker(9) + Marker(3) + body);
     InternalEventLog log = Open(10);
     EXPECT_EQ(ReadBytes(Path()), File(2, 2, 10, {e1, EventRow(kNewestPrefix, "event 2")}));
+}
+
+// A log cut short (its blank rows, its footer, part of a row gone) keeps the
+// rows it still has: the rest is made blank and the footer written again, so
+// that the markers' capacity holds. Where the cut leaves the length of a
+// smaller log, the missing footer tells the two apart.
+TEST_F(InternalEventLogTest, ALogCutShortKeepsTheRowsItStillHas) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 10; ++i) {
+        rows.push_back(
+            EventRow(i == 10 ? kNewestPrefix : kOrdinaryPrefix, "event " + std::to_string(i)));
+    }
+    const std::string whole = File(10, 10, 50, rows);
+    std::vector<std::string> torn = rows;
+    torn[9] = EventRow(kNewestPrefix, "eve");
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::string mended;
+    };
+    const Case cases[] = {
+        {"behind the written rows", 618 + 685 * 10, whole},
+        {"inside a blank row", 618 + 685 * 30 + 100, whole},
+        {"at the length of a log of 20 rows", 643 + 685 * 20, whole},
+        {"inside the footer", whole.size() - 10, whole},
+        {"inside the newest row's description", 618 + 685 * 9 + 419 + 3, File(10, 10, 50, torn)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path(), whole.substr(0, c.length));
+        InternalEventLog log = Open(50);
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_EQ(ReadBytes(Path()), c.mended);
+        ASSERT_TRUE(Log(log, "event 11"));
+        EXPECT_EQ(ReadLog(Path()).Description(11), "event 11");
+        EXPECT_EQ(LogFileFault(ReadBytes(Path()), 50), "");
+    }
+    // Cut short and opened for another capacity: the rows go to the resized file.
+    WriteBytes(Path(), whole.substr(0, 618 + 685 * 12));
+    InternalEventLog log = Open(20);
+    EXPECT_EQ(ReadBytes(Path()), File(10, 10, 20, rows));
+}
+
+// Logs that have the file open find it cut short (to nothing, to three
+// rows, to the length of a smaller log) before they write a row past its
+// end: each settles the file first, in place and with its capacity, and no
+// event they report written is lost.
+TEST_F(InternalEventLogTest, WritersIntoALogCutShortLoseNoRow) {
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{618 + 685 * 3}, std::size_t{643 + 685 * 20}}) {
+        SCOPED_TRACE(cut);
+        std::filesystem::remove(qv::test::HostPathOf(Path()));
+        std::vector<std::string> written;
+        {
+            InternalEventLog writers[] = {Open(50), Open(50), Open(50)};
+            for (int i = 1; i <= 3; ++i) {
+                ASSERT_TRUE(Log(writers[0], "before " + std::to_string(i)));
+            }
+            {
+                BinaryFile cutter;
+                ASSERT_EQ(
+                    cutter.TryOpenPlain(DllWString(Path().c_str()), BinaryFile::Missing::Fail), 0);
+                ASSERT_TRUE(cutter.SetLength(static_cast<std::int64_t>(cut)));
+            }
+            for (int i = 0; i < 15; ++i) {
+                const std::string event = "w" + std::to_string(i % 3) + " " + std::to_string(i);
+                ASSERT_TRUE(Log(writers[i % 3], event));
+                written.push_back(event);
+            }
+        }
+        const LogFile file = ReadLog(Path());
+        ASSERT_EQ(LogFileFault(file.bytes, 50), "");
+        InternalEventLog next = Open(50);
+        EXPECT_EQ(ReadBytes(Path()), file.bytes);
+        const std::uint32_t first = cut == 0 ? 1 : 4;
+        EXPECT_EQ(file.InUse(), first + 14);
+        for (std::uint32_t i = 0; i < 15; ++i) {
+            EXPECT_EQ(file.Description(first + i), written[i]);
+        }
+        if (cut != 0) {
+            EXPECT_EQ(file.Description(3), "before 3");
+        }
+    }
 }
 
 // An append that stopped after its row went in, before its counters, leaves
@@ -378,6 +464,24 @@ TEST_F(InternalEventLogTest, AnAppendMendsOrFollowsAFileChangedUnderIt) {
     EXPECT_EQ(
         ReadBytes(Path()),
         File(2, 2, 5, {EventRow(kOrdinaryPrefix, "other"), EventRow(kNewestPrefix, "event 4")}));
+}
+
+// The row an append takes the highlight from is read first: damage that
+// came to it while the log was open (no opening reads it again, and one of a
+// large log reads only a few parts) is mended with it.
+TEST_F(InternalEventLogTest, AnAppendMendsTheRowItTakesTheHighlightFrom) {
+    InternalEventLog log = Open(3);
+    ASSERT_TRUE(Log(log, "event 1"));
+    ASSERT_TRUE(Log(log, "event 2"));
+    std::string damaged = ReadBytes(Path());
+    damaged.replace(618 + 685 + 674, 10, "</td></tx>");  // row 2's closing texts
+    damaged.replace(618 + 685 + 95, 3, "<b>");           // inside its fixed texts
+    WriteBytes(Path(), damaged);
+    ASSERT_TRUE(Log(log, "event 3"));
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 3, 3,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
+                    EventRow(kNewestPrefix, "event 3")}));
 }
 
 // Appends and openings wait a short while for the file's lock, then give up
