@@ -110,23 +110,21 @@ TEST_F(InternalEventLogTest, AFileThatCannotBeOpenedLeavesTheLogClosed) {
 }
 
 TEST_F(InternalEventLogTest, AReadOnlyFileLeavesTheLogClosed) {
-    if (UnderWine()) {
-        GTEST_SKIP() << "Wine lets the administrator write read-only files";
-    }
     Fill(3, 1);
     const std::string before = ReadBytes(Path());
-    const auto host = qv::test::HostPathOf(Path());
-    std::filesystem::permissions(host, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
+    const ReadOnlyFile readOnly(Path());
     {
         InternalEventLog log = Open(3);
-        EXPECT_FALSE(log.IsOpen());
-        EXPECT_FALSE(Log(log, "lost"));
+        // Wine run by the host's administrator: the log takes the file, as it
+        // takes any it may write.
+        EXPECT_EQ(log.IsOpen(), readOnly.Writable());
+        EXPECT_EQ(Log(log, "event 2"), readOnly.Writable());
     }
-    std::filesystem::permissions(host, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(ReadBytes(Path()), before);
+    if (readOnly.Writable()) {
+        EXPECT_EQ(ReadLog(Path()).Description(2), "event 2");
+    } else {
+        EXPECT_EQ(ReadBytes(Path()), before);
+    }
 }
 
 TEST_F(InternalEventLogTest, ReopeningWithTheSameCapacityContinuesAfterTheNewestRow) {
