@@ -435,17 +435,22 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
     struct Case {
         const char* what;
         void (*make)(const fs::path& log, const fs::path& target);
+        bool symbolic;
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); },
+         false},
         {"a hard link",
-         [](const fs::path& log, const fs::path& target) { fs::create_hard_link(target, log); }},
+         [](const fs::path& log, const fs::path& target) { fs::create_hard_link(target, log); },
+         false},
         {"a symbolic link",
-         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); }},
+         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); },
+         true},
         {"a link to nothing",
          [](const fs::path& log, const fs::path& target) {
              fs::create_symlink(target.string() + ".missing", log);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,8 +459,10 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
         try {
             c.make(host, target);
         } catch (const fs::filesystem_error& e) {
-            if (UnderWine()) {
-                std::printf("[   NOTE   ] %s: Wine cannot make one (%s)\n", c.what, e.what());
+            // Wine makes no symbolic links; the host makes these two for the
+            // Windows build (LinkedLog.cmake).
+            if (UnderWine() && c.symbolic) {
+                std::printf("[   NOTE   ] %s: made on the host instead (%s)\n", c.what, e.what());
                 continue;
             }
             FAIL() << e.what();
