@@ -105,7 +105,10 @@ DWORD GetFileAttributesW(const WCHAR* lpFileName) {
             ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? S_IFDIR : S_IFREG;
     }
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (link == 0 && ::access(host.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) {
+    // The attribute is the file's own, for every account: no write permission
+    // for anyone, as the other file calls read it (access() would answer for
+    // this account only, and always yes to the administrator).
+    if (link == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         attributes |= FILE_ATTRIBUTE_READONLY;
     }
     return attributes | link;

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
+#include "platform/File.h"
 #include "platform/Library.h"
+#include "platform/Thread.h"
 #include "support/ScratchFolder.h"
 
 namespace qv::test::eventlog {
@@ -83,13 +87,58 @@ inline bool Exists(const std::u16string& windowsPath) {
     return std::filesystem::exists(HostPathOf(windowsPath), ignored);
 }
 
-// Wine started by the host's administrator writes files whose read-only
-// attribute Windows honours for every account; tests of that attribute skip
-// themselves there.
 inline bool UnderWine() {
     const platform::HMODULE ntdll = platform::GetModuleHandleW(u"ntdll.dll");
     return ntdll != nullptr && platform::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
+
+// A file with the read-only attribute while this lives (set as the runtime
+// sets it, through the host's permissions), writable again afterwards so that
+// its folder can be removed.
+//
+// Windows refuses to open such a file for writing to every account, its
+// administrator too. Wine keeps the attribute in the host's permissions and
+// leaves the refusal to the host, which lets its administrator (root, as the
+// test command usually runs) write anyway. Writable() asks the system itself,
+// once, and fails the test where a system other than Wine lets it write.
+class ReadOnlyFile {
+  public:
+    explicit ReadOnlyFile(const std::u16string& windowsPath) : path(windowsPath) {
+        namespace fs = std::filesystem;
+        fs::permissions(HostPathOf(path),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        const platform::DWORD attributes = platform::GetFileAttributesW(path.c_str());
+        EXPECT_NE(attributes, platform::INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(attributes & platform::FILE_ATTRIBUTE_READONLY, 0U) << "no read-only attribute";
+        const platform::HANDLE handle = platform::CreateFileW(
+            path.c_str(), platform::GENERIC_WRITE,
+            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
+            platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+        writable = handle != platform::INVALID_HANDLE_VALUE;
+        if (writable) {
+            platform::CloseHandle(handle);
+            EXPECT_TRUE(UnderWine()) << "a read-only file opened for writing";
+        } else {
+            EXPECT_EQ(platform::GetLastError(), platform::ERROR_ACCESS_DENIED);
+        }
+    }
+    ~ReadOnlyFile() {
+        std::error_code ignored;
+        std::filesystem::permissions(HostPathOf(path), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Whether this system lets this account write it after all (Wine's
+    // administrator only).
+    bool Writable() const { return writable; }
+
+  private:
+    std::u16string path;
+    bool writable = false;
+};
 
 // The file name this executable's log gets: its name up to the first full
 // stop, with ".html".

@@ -17,6 +17,15 @@
 
 namespace qv::test {
 
+// Where the installer's setting of the common application-data folder lives.
+inline constexpr const char16_t* kInstallerKey = u"Software\\Quorvane\\Common\\Installer";
+
+// As if the module had been unloaded and loaded again.
+inline void ResetModuleLog() {
+    const zel::osdep::CriticalSectionLock locked(zel::osdep::g_eventLogLock);
+    zel::osdep::g_internalEventLog.reset();
+}
+
 template <class Base = ::testing::Test>
 class ReleaseAssertFixture : public Base {
   protected:
@@ -30,11 +39,7 @@ class ReleaseAssertFixture : public Base {
         Base::TearDown();
     }
 
-    // As if the module had been unloaded and loaded again.
-    static void ResetModuleLog() {
-        const zel::osdep::CriticalSectionLock locked(zel::osdep::g_eventLogLock);
-        zel::osdep::g_internalEventLog.reset();
-    }
+    static void ResetModuleLog() { test::ResetModuleLog(); }
 
     void RemoveSettings() { settings.reset(); }
 
@@ -46,8 +51,7 @@ class ReleaseAssertFixture : public Base {
     }
 
     ScratchFolder folder;
-    RegistryScratchKey installer{platform::HKEY_LOCAL_MACHINE,
-                                 u"Software\\Quorvane\\Common\\Installer"};
+    RegistryScratchKey installer{platform::HKEY_LOCAL_MACHINE, kInstallerKey};
     std::optional<RegistryScratchKey> settings{std::in_place, platform::HKEY_LOCAL_MACHINE,
                                                u"Software\\Quorvane\\Common\\ZEL Shared"};
 };

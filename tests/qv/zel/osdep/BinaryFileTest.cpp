@@ -169,23 +169,18 @@ TEST_F(BinaryFileTest, FoldersCannotBeOpened) {
 }
 
 TEST_F(BinaryFileTest, ReadOnlyFilesCannotBeOpenedForWriting) {
-    if (qv::test::eventlog::UnderWine()) {
-        GTEST_SKIP() << "Wine lets the administrator write read-only files";
-    }
     BinaryFile file;
     WriteBytes(folder / u"file.bin", "x");
-    const auto host = qv::test::HostPathOf(folder / u"file.bin");
-    std::filesystem::permissions(host,
-                                 std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
-    EXPECT_EQ(file.TryOpen(Path(), BinaryFile::ReadWrite | BinaryFile::Create), -1);
-    EXPECT_EQ(RuntimeError(), EACCES);
+    const qv::test::eventlog::ReadOnlyFile readOnly(folder / u"file.bin");
+    if (readOnly.Writable()) {
+        // Wine run by the host's administrator: the runtime follows the system.
+        EXPECT_EQ(file.TryOpen(Path(), BinaryFile::ReadWrite | BinaryFile::Create), 0);
+        file.Close();
+    } else {
+        EXPECT_EQ(file.TryOpen(Path(), BinaryFile::ReadWrite | BinaryFile::Create), -1);
+        EXPECT_EQ(RuntimeError(), EACCES);
+    }
     EXPECT_EQ(file.TryOpen(Path(), 0), 0);  // reading is allowed
-    file.Close();
-    std::filesystem::permissions(host, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
 }
 
 }  // namespace

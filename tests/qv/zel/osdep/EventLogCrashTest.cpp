@@ -1,7 +1,9 @@
 // Linux only: processes appending to one log are killed at random moments,
-// in their appends, their openings and their resizes, round after round.
-// After each round the tests' own reader of the format must find a log, and
-// in it every event a process was told had been written.
+// in their appends, their openings and their resizes, round after round, and
+// once a round one is watched until it can be killed in its resize. After each
+// round the tests' own reader of the format must find a log, and in it every
+// event a process was told had been written; at the end, some kill must have
+// landed in a resize.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -49,6 +52,7 @@ struct Writer {
     int output = -1;
     bool ended = false;
     bool killed = false;
+    std::uint32_t rows = 0;  // the capacity it asks for
     std::string acknowledged;
 
     // Reads what the process printed; it has ended, so the pipe ends too.
@@ -69,6 +73,7 @@ struct Writer {
 
 Writer Start(const std::string& path, std::uint32_t rows, const std::string& name) {
     Writer w;
+    w.rows = rows;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "no pipe";
@@ -96,6 +101,62 @@ Writer Start(const std::string& path, std::uint32_t rows, const std::string& nam
     return w;
 }
 
+// Whether the process holds open a regular file beside the log other than the
+// log itself: the log's replacement being written, whatever its name. Linux names each
+// descriptor's file in /proc; a file whose name is gone is "<name> (deleted)".
+bool WritesBesideTheLog(pid_t pid, const std::filesystem::path& log) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::canonical(log.parent_path(), error);
+    const std::string name = log.filename().string();
+    for (const fs::directory_entry& descriptor :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        const fs::path target = fs::read_symlink(descriptor.path(), unreadable);
+        if (unreadable || target.parent_path() != folder || target.filename() == name ||
+            target.filename() == name + " (deleted)") {
+            continue;
+        }
+        if (fs::is_regular_file(descriptor.path(), unreadable)) {  // the file itself
+            return true;
+        }
+    }
+    return false;
+}
+
+// The capacity in the third marker of the log's file; 0 for a file without.
+std::uint32_t CapacityOf(const std::filesystem::path& log) {
+    std::ifstream in(log, std::ios::binary);
+    std::string markers(54, '\0');
+    in.read(markers.data(), static_cast<std::streamsize>(markers.size()));
+    try {
+        return in ? eventlog::LogFile{markers}.Capacity() : 0;
+    } catch (const std::exception&) {
+        return 0;  // a torn file
+    }
+}
+
+// Holds the process still while its open files are looked at, then kills it
+// where it stands; with `onlyResizing`, only when it is writing a resized file
+// (otherwise it goes on). Whether it was writing one: a file beside the log,
+// the log's replacement, while the log has another capacity than it asks for
+// (a replacement of the same capacity mends a torn file).
+bool Stop(Writer& w, const std::filesystem::path& log, bool onlyResizing) {
+    ::kill(w.pid, SIGSTOP);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(w.pid), &info, WSTOPPED | WEXITED | WNOWAIT);
+    const std::uint32_t capacity = CapacityOf(log);
+    const bool resizing = WritesBesideTheLog(w.pid, log) && capacity != 0 && capacity != w.rows;
+    if (onlyResizing && !resizing) {
+        ::kill(w.pid, SIGCONT);
+        return false;
+    }
+    ::kill(w.pid, SIGKILL);
+    ::waitpid(w.pid, nullptr, 0);
+    w.killed = w.ended = true;
+    return resizing;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -109,11 +170,12 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
     qv::test::ScratchFolder folder;
     const std::u16string windowsPath = folder / u"crash.html";
     const std::string path(windowsPath.begin(), windowsPath.end());
+    const std::filesystem::path hostPath = qv::test::HostPathOf(windowsPath);
     std::mt19937 random(20261223);
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
     int kills = 0;
-    int resizing = 0;  // kills that found a resized file being written
+    int resizing = 0;  // kills of a process that was writing a resized file
     std::size_t acknowledged = 0;
     for (; rounds < kRounds && std::chrono::steady_clock::now() - start < kTimeLimit; ++rounds) {
         SCOPED_TRACE(::testing::Message() << "round " << rounds + 1);
@@ -124,17 +186,24 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
         for (int p = 0; p < kProcessesPerRound; ++p) {
             const std::string name = "r" + std::to_string(rounds) + "p" + std::to_string(p);
             writers.push_back(Start(path, kCapacities[p % 2], name));
+            // Once a round, the newest process is watched until it is caught
+            // in its resize (it opens a file of the other capacity).
+            if (p == kProcessesPerRound / 2) {
+                Writer& resizer = writers.back();
+                for (int look = 0; look < 500 && resizer.pid > 0 && !resizer.ended; ++look) {
+                    if (Stop(resizer, hostPath, true)) {
+                        ++kills;
+                        ++resizing;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
             Writer& victim = writers[random() % writers.size()];
             if (random() % 2 == 0 && victim.pid > 0 && !victim.killed) {
-                ::kill(victim.pid, SIGKILL);
-                victim.killed = true;
                 ++kills;
-                // A new file beside the log: a resized one was being written (by
-                // the victim, or by an earlier process killed at it).
-                ::waitpid(victim.pid, nullptr, 0);
-                victim.ended = true;
-                resizing += eventlog::Exists(windowsPath + u".new") ? 1 : 0;
+                resizing += Stop(victim, hostPath, false) ? 1 : 0;
             }
         }
         for (Writer& w : writers) {
@@ -176,12 +245,14 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
     }
     EXPECT_GT(rounds, 0);
     EXPECT_GT(kills, 0);
+    // What the harness is for: a process stopped in the middle of a resize.
+    EXPECT_GT(resizing, 0) << "no kill landed while a resized file was being written";
     RecordProperty("rounds", rounds);
     RecordProperty("kills", kills);
     RecordProperty("killsWhileResizing", resizing);
     RecordProperty("acknowledged", static_cast<int>(acknowledged));
     std::printf(
-        "%d rounds, %d processes killed (%d while a resized file was being written), %zu "
+        "%d rounds, %d processes killed (%d while writing a resized file), %zu "
         "acknowledged rows found\n",
         rounds, kills, resizing, acknowledged);
 }

@@ -11,17 +11,33 @@
 //       hold exactly the events "NAME 0" to "NAME <COUNT - 1>" of each NAME,
 //       each once, every process's in the order it wrote them, and nothing
 //       else; otherwise prints what is wrong.
+//   qv_eventlog_writer assert FOLDER NAME STEP...
+//       reports release assertions as the program NAME does, into its log
+//       below FOLDER (the installer's setting points there for the run). Each
+//       STEP is a message to report, or
+//         --pause    makes the file FOLDER.ready<N> (N counts the pauses from
+//                    1) and waits, a minute at most, for FOLDER.go<N>: the
+//                    host changes the way to the log meanwhile
+//         --held M   forgets the module's log and reports M while another
+//                    opener holds the log file's lock, so that the log is
+//                    built and finds its file busy
+//       Exits 0 when every pause was answered.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/AppendInternalEvent.h"
+#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogShape.h"
+#include "support/ReleaseAssertFixture.h"
 
 namespace {
 
@@ -89,6 +105,66 @@ int Check(const char* path, std::uint32_t rows, long count, const std::vector<st
     return faults == 0 ? 0 : 1;
 }
 
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+void Report(const std::string& message, const std::string& name) {
+    qv::zel::osdep::AppendInternalEvent(message.c_str(), name.c_str(), "qv/zel/osdep/Writer", 1, 2);
+}
+
+// Waits for the host to answer pause `n`; false when it never does.
+bool Pause(const std::u16string& folder, int n) {
+    const std::u16string number = Wide(std::to_string(n));
+    eventlog::WriteBytes(folder + u".ready" + number, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!eventlog::Exists(folder + u".go" + number)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "pause %d was never answered\n", n);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool ReportHeld(const std::string& message, const std::u16string& folder, const std::string& name) {
+    const std::u16string log =
+        folder + u"\\ZEL\\Error Logs\\" + Wide(name.substr(0, name.find('.'))) + u".html";
+    qv::zel::osdep::BinaryFile holder;
+    if (holder.TryOpenPlain(qv::zel::DllWString(log.c_str()),
+                            qv::zel::osdep::BinaryFile::Missing::Fail) != 0 ||
+        !holder.Lock(0)) {
+        std::fprintf(stderr, "cannot hold the log\n");
+        return false;
+    }
+    qv::test::ResetModuleLog();
+    Report(message, name);
+    return true;
+}
+
+int Assert(const std::string& folder, const std::string& name,
+           const std::vector<std::string>& steps) {
+    const qv::test::RegistryScratchKey installer(qv::platform::HKEY_LOCAL_MACHINE,
+                                                 qv::test::kInstallerKey);
+    installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    int pauses = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i] == "--pause") {
+            if (!Pause(Wide(folder), ++pauses)) {
+                return 1;
+            }
+        } else if (steps[i] == "--held" && i + 1 < steps.size()) {
+            if (!ReportHeld(steps[++i], Wide(folder), name)) {
+                return 1;
+            }
+        } else {
+            Report(steps[i], name);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,9 +178,13 @@ int main(int argc, char** argv) {
                      std::strtol(argv[4], nullptr, 10),
                      std::vector<std::string>(argv + 5, argv + argc));
     }
+    if (argc >= 4 && std::strcmp(argv[1], "assert") == 0) {
+        return Assert(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
     std::fprintf(stderr,
                  "usage: %s append PATH ROWS COUNT NAME [--acks]\n"
-                 "       %s check PATH ROWS COUNT NAME...\n",
-                 argv[0], argv[0]);
+                 "       %s check PATH ROWS COUNT NAME...\n"
+                 "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

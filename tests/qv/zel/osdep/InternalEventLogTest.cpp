@@ -110,23 +110,21 @@ TEST_F(InternalEventLogTest, AFileThatCannotBeOpenedLeavesTheLogClosed) {
 }
 
 TEST_F(InternalEventLogTest, AReadOnlyFileLeavesTheLogClosed) {
-    if (UnderWine()) {
-        GTEST_SKIP() << "Wine lets the administrator write read-only files";
-    }
     Fill(3, 1);
     const std::string before = ReadBytes(Path());
-    const auto host = qv::test::HostPathOf(Path());
-    std::filesystem::permissions(host, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
+    const ReadOnlyFile readOnly(Path());
     {
         InternalEventLog log = Open(3);
-        EXPECT_FALSE(log.IsOpen());
-        EXPECT_FALSE(Log(log, "lost"));
+        // Wine run by the host's administrator: the log takes the file, as it
+        // takes any it may write.
+        EXPECT_EQ(log.IsOpen(), readOnly.Writable());
+        EXPECT_EQ(Log(log, "event 2"), readOnly.Writable());
     }
-    std::filesystem::permissions(host, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-    EXPECT_EQ(ReadBytes(Path()), before);
+    if (readOnly.Writable()) {
+        EXPECT_EQ(ReadLog(Path()).Description(2), "event 2");
+    } else {
+        EXPECT_EQ(ReadBytes(Path()), before);
+    }
 }
 
 TEST_F(InternalEventLogTest, ReopeningWithTheSameCapacityContinuesAfterTheNewestRow) {
@@ -541,17 +539,22 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
     struct Case {
         const char* what;
         void (*make)(const fs::path& log, const fs::path& target);
+        bool symbolic;
     };
     const Case cases[] = {
-        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }},
+        {"a folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); },
+         false},
         {"a hard link",
-         [](const fs::path& log, const fs::path& target) { fs::create_hard_link(target, log); }},
+         [](const fs::path& log, const fs::path& target) { fs::create_hard_link(target, log); },
+         false},
         {"a symbolic link",
-         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); }},
+         [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); },
+         true},
         {"a link to nothing",
          [](const fs::path& log, const fs::path& target) {
              fs::create_symlink(target.string() + ".missing", log);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -560,8 +563,10 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
         try {
             c.make(host, target);
         } catch (const fs::filesystem_error& e) {
-            if (UnderWine()) {
-                std::printf("[   NOTE   ] %s: Wine cannot make one (%s)\n", c.what, e.what());
+            // Wine makes no symbolic links; the host makes these two for the
+            // Windows build (LinkedLog.cmake).
+            if (UnderWine() && c.symbolic) {
+                std::printf("[   NOTE   ] %s: made on the host instead (%s)\n", c.what, e.what());
                 continue;
             }
             FAIL() << e.what();

@@ -16,7 +16,6 @@
 #include "support/EventLogFiles.h"
 #include "support/ReleaseAssertFixture.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
-#include "qv/zel/osdep/BinaryFile.h"
 
 namespace {
 
@@ -115,54 +114,6 @@ TEST_F(ReleaseAssertTest, ALogWhoseFileCannotBeOpenedDropsEveryEvent) {
     std::filesystem::remove(qv::test::HostPathOf(path));
     AppendInternalEvent("dropped too", "blocked.exe", "qv/zel/osdep/Sample", 1, 2);
     EXPECT_FALSE(Exists(path));
-}
-
-// Every user can write below the common application-data folder: a link
-// there on the way to the log is never followed, so nothing is created or
-// written where it leads; once it is gone, the next event is logged.
-TEST_F(ReleaseAssertTest, ALinkedFolderOnTheWayToTheLogIsNeverFollowed) {
-    namespace fs = std::filesystem;
-    for (const std::u16string& linked : {folder / u"ZEL", LogDirectory()}) {
-        SCOPED_TRACE(std::string(linked.begin(), linked.end()));
-        qv::test::ScratchFolder elsewhere;
-        fs::remove_all(qv::test::HostPathOf(folder / u"ZEL"));
-        fs::create_directories(qv::test::HostPathOf(linked).parent_path());
-        try {
-            fs::create_directory_symlink(qv::test::HostPathOf(elsewhere.Path()),
-                                         qv::test::HostPathOf(linked));
-        } catch (const fs::filesystem_error& e) {
-            if (UnderWine()) {
-                GTEST_SKIP() << "no folder links here: " << e.what();
-            }
-            FAIL() << e.what();
-        }
-        AppendInternalEvent("not there", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
-        EXPECT_TRUE(fs::is_empty(qv::test::HostPathOf(elsewhere.Path())));
-        fs::remove(qv::test::HostPathOf(linked));
-        AppendInternalEvent("logged", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
-        EXPECT_EQ(ReadLog(LogDirectory() + u"\\linked.html").Description(1), "logged");
-        ResetModuleLog();
-    }
-    // A log that could not be had for now looks at the way again before it
-    // opens its file again.
-    AppendInternalEvent("first", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
-    const std::u16string log = LogDirectory() + u"\\linked.html";
-    const std::string before = ReadBytes(log);
-    {
-        qv::zel::osdep::BinaryFile holder;
-        ASSERT_EQ(holder.TryOpenPlain(qv::zel::DllWString(log.c_str()),
-                                      qv::zel::osdep::BinaryFile::Missing::Fail),
-                  0);
-        ASSERT_TRUE(holder.Lock(0));
-        ResetModuleLog();
-        AppendInternalEvent("while locked", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
-    }
-    qv::test::ScratchFolder elsewhere;
-    fs::rename(qv::test::HostPathOf(LogDirectory()), qv::test::HostPathOf(elsewhere / u"logs"));
-    fs::create_directory_symlink(qv::test::HostPathOf(elsewhere / u"logs"),
-                                 qv::test::HostPathOf(LogDirectory()));
-    AppendInternalEvent("through the link", "linked.exe", "qv/zel/osdep/Sample", 1, 2);
-    EXPECT_EQ(ReadBytes(elsewhere / u"logs\\linked.html"), before);
 }
 
 // Events of all threads go in one at a time: every one lands in a row of its

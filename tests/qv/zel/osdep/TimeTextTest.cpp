@@ -1,5 +1,5 @@
-// Run with TZ=EST5 (UTC - 5 h all year), except DaylightSavingTime, which
-// runs with TZ=EST5EDT.
+// Run with TZ=EST5 (UTC - 5 h all year); DaylightSavingTime runs again with
+// TZ=EST5EDT.
 #include "qv/zel/osdep/AbsTimeToString.h"
 
 #include <gtest/gtest.h>
@@ -252,17 +252,32 @@ TEST(AbsTimeToString, FormatsTheRuntimeRejectsGiveNoText) {
     EXPECT_EQ(Print(t1850, nullptr, nullptr, 0, Zone::Universal), u"6/1/1850 12:00:00 PM");
 }
 
-TEST(DaylightSavingTime, LocalTimeFollowsTheRules) {
+// The program runs in a zone without daylight saving time (TZ=EST5) and again
+// in one with it (TZ=EST5EDT): the same instants, across the hour skipped in
+// spring and the one repeated in autumn, in the zone the run has.
+TEST(DaylightSavingTime, LocalTimeFollowsTheZonesRules) {
     const char* zone = std::getenv("TZ");
-    if (zone == nullptr || std::string(zone) != "EST5EDT") {
-        GTEST_SKIP() << "runs with TZ=EST5EDT";
+    const std::string name = zone == nullptr ? "" : zone;
+    ASSERT_TRUE(name == "EST5" || name == "EST5EDT") << "runs with TZ=EST5 or TZ=EST5EDT";
+    const bool daylight = name == "EST5EDT";
+    struct Case {
+        AbsTime time;
+        const char16_t* standard;
+        const char16_t* withDaylight;
+    };
+    const Case cases[] = {
+        {Utc(2021, 1, 15, 17, 0, 0), u"2021-01-15 12:00:00", u"2021-01-15 12:00:00"},
+        {Utc(2021, 7, 1, 16, 0, 0), u"2021-07-01 11:00:00", u"2021-07-01 12:00:00"},
+        {Utc(2021, 3, 14, 6, 59, 59), u"2021-03-14 01:59:59", u"2021-03-14 01:59:59"},
+        {Utc(2021, 3, 14, 7, 0, 0), u"2021-03-14 02:00:00", u"2021-03-14 03:00:00"},
+        {Utc(2021, 11, 7, 5, 59, 59), u"2021-11-07 00:59:59", u"2021-11-07 01:59:59"},
+        {Utc(2021, 11, 7, 6, 0, 0), u"2021-11-07 01:00:00", u"2021-11-07 01:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(Print(c.time, u"%Y-%m-%d", u"%H:%M:%S", 0, Zone::Local),
+                  daylight ? c.withDaylight : c.standard);
     }
-    EXPECT_EQ(Print(Utc(2021, 7, 1, 16, 0, 0), u"%Y-%m-%d", u"%H:%M:%S", 0, Zone::Local),
-              u"2021-07-01 12:00:00");
-    EXPECT_EQ(Print(Utc(2021, 1, 15, 17, 0, 0), u"%Y-%m-%d", u"%H:%M:%S", 0, Zone::Local),
-              u"2021-01-15 12:00:00");
-    EXPECT_EQ(Print(Utc(2021, 3, 14, 6, 59, 59), u"", u"%H:%M:%S", 0, Zone::Local), u"01:59:59");
-    EXPECT_EQ(Print(Utc(2021, 3, 14, 7, 0, 0), u"", u"%H:%M:%S", 0, Zone::Local), u"03:00:00");
 }
 
 }  // namespace
