@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/CodePage.h"
 #include "qv/zel/NumericCast.h"
 
 namespace qv::variable::dialog::plugins {
@@ -26,6 +27,10 @@ DllString TextToAnsi(const QString& text) {
     const DllWString wide(view.utf16(),
                           zel::NumericCast<std::uint32_t>(static_cast<std::uint64_t>(view.size())));
     return DllString(wide);
+}
+
+std::uint32_t AnsiCodePage() {
+    return platform::GetACP();
 }
 
 bool HoldsInAnsi(const QString& text) {

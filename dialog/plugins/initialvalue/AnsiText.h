@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "qv/zel/DllString.h"
 
 namespace qv::variable::dialog::plugins {
@@ -15,6 +17,9 @@ QString AnsiToText(const zel::DllString& text);
 // The text up to its first zero character (the host keeps terminated text); a
 // character the code page cannot hold gets the system's replacement.
 zel::DllString TextToAnsi(const QString& text);
+
+// The number of the system's ANSI code page, which the stored text is in.
+std::uint32_t AnsiCodePage();
 
 // True when the text is stored as it stands: every character is one of the
 // code page's and there is no zero character.

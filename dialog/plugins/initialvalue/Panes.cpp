@@ -4,8 +4,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
+#include <QPointer>
 #include <QRadioButton>
 #include <QString>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -28,7 +31,10 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
     const QString caption = QObject::tr("Initial Value");
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(new QLabel(caption), 0, Qt::Alignment());
+    auto* label = new QLabel(caption);
+    // The caption names its editor: assistive tools read it as the editor's name.
+    label->setBuddy(editor);
+    column->addWidget(label, 0, Qt::Alignment());
     column->addWidget(editor, 0, Qt::Alignment());
     outer->addLayout(column, 0);
     outer->addStretch(0);
@@ -52,12 +58,41 @@ class AnsiValidator : public QValidator {
     }
 };
 
+// The spin box reads a number with group separators by dropping them ("3,25"
+// under an English locale is 325) and goes on showing what was typed, so a
+// text with the field's group separator is refused before the spin box reads it.
+class GroupSeparatorRefusal : public QValidator {
+  public:
+    GroupSeparatorRefusal(QWidget* field, const QValidator* spinBoxValidator)
+        : QValidator(field), field(field), inner(spinBoxValidator) {}
+
+    State validate(QString& input, int& position) const override {
+        const QString group(field->locale().groupSeparator());
+        if (!group.isEmpty() && input.contains(group)) {
+            return Invalid;
+        }
+        return inner != nullptr ? inner->validate(input, position) : Acceptable;
+    }
+    void fixup(QString& input) const override {
+        if (inner != nullptr) {
+            inner->fixup(input);
+        }
+    }
+
+  private:
+    QWidget* field;
+    QPointer<const QValidator> inner;
+};
+
 }  // namespace
 
 // ---- _AnalogPane ----
 
 _AnalogPane::_AnalogPane() {
     spinBox = new QDoubleSpinBox;
+    if (auto* edit = spinBox->findChild<QLineEdit*>()) {
+        edit->setValidator(new GroupSeparatorRefusal(spinBox, edit->validator()));
+    }
     setLayout(CaptionedEditorLayout(spinBox));
 }
 
@@ -134,6 +169,13 @@ _StringPane::_StringPane() {
     // text on load and write it back cut.
     valueEdit->setMaxLength(std::numeric_limits<int>::max());
     valueEdit->setValidator(new AnsiValidator(valueEdit));
+    // A refused key would otherwise leave no trace: say why at the field.
+    connect(valueEdit, &QLineEdit::inputRejected, this, [this] {
+        QToolTip::showText(valueEdit->mapToGlobal(QPoint(0, valueEdit->height())),
+                           tr("The ANSI code page %1 has no such character.")
+                               .arg(AnsiCodePage()),
+                           valueEdit);
+    });
     setLayout(CaptionedEditorLayout(valueEdit));
 }
 
