@@ -7,6 +7,7 @@
 #include <QLatin1String>
 #include <QLineEdit>
 
+#include <cstdint>
 #include <limits>
 
 namespace qv::variable::dialog::plugins {
@@ -17,12 +18,10 @@ const QLatin1String kPrefix("0x");
 
 // What assistive tools read of the field: a spin box whose value is the
 // pattern it shows, in the whole unsigned 32-bit range. The toolkit's own spin
-// box interface reads a "value" property, which this field has not. The text
-// operations are the line edit's.
+// box interface reads a "value" property, which this field has not.
 class HexSpinBoxAccessible : public QAccessibleWidget,
                              public QAccessibleValueInterface,
-                             public QAccessibleTextInterface,
-                             public QAccessibleEditableTextInterface {
+                             public QAccessibleTextInterface {
   public:
     explicit HexSpinBoxAccessible(HexSpinBox* box)
         : QAccessibleWidget(box, QAccessible::SpinBox) {}
@@ -32,10 +31,7 @@ class HexSpinBoxAccessible : public QAccessibleWidget,
             case QAccessible::ValueInterface:
                 return static_cast<QAccessibleValueInterface*>(this);
             case QAccessible::TextInterface:
-                return Edit() != nullptr ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
-            case QAccessible::EditableTextInterface:
-                return Edit() != nullptr ? static_cast<QAccessibleEditableTextInterface*>(this)
-                                         : nullptr;
+                return static_cast<QAccessibleTextInterface*>(this);
             default:
                 return QAccessibleWidget::interface_cast(type);
         }
@@ -60,59 +56,47 @@ class HexSpinBoxAccessible : public QAccessibleWidget,
     QVariant minimumValue() const override { return QVariant(0U); }
     QVariant minimumStepSize() const override { return QVariant(1U); }
 
-    // ---- text, as the line edit has it ----
+    // ---- text, as the field shows it; the toolkit gives the spin box's line
+    // edit no interface of its own ----
     void selection(int index, int* start, int* end) const override {
-        Edit()->selection(index, start, end);
+        *start = *end = 0;
+        if (index == 0 && Edit()->hasSelectedText()) {
+            *start = Edit()->selectionStart();
+            *end = *start + static_cast<int>(Edit()->selectedText().size());
+        }
     }
-    int selectionCount() const override { return Edit()->selectionCount(); }
-    void addSelection(int start, int end) override { Edit()->addSelection(start, end); }
-    void removeSelection(int index) override { Edit()->removeSelection(index); }
+    int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) {
+            Edit()->deselect();
+        }
+    }
     void setSelection(int index, int start, int end) override {
-        Edit()->setSelection(index, start, end);
+        if (index == 0) {
+            Edit()->setSelection(start, end - start);
+        }
     }
     int cursorPosition() const override { return Edit()->cursorPosition(); }
     void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
-    QString text(int start, int end) const override { return Edit()->text(start, end); }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                             int* end) const override {
-        return Edit()->textBeforeOffset(offset, boundary, start, end);
+    QString text(int start, int end) const override {
+        return Edit()->text().mid(start, end - start);
     }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                            int* end) const override {
-        return Edit()->textAfterOffset(offset, boundary, start, end);
+    int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint& point) const override {
+        return Edit()->cursorPositionAt(Edit()->mapFromGlobal(point));
     }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                         int* end) const override {
-        return Edit()->textAtOffset(offset, boundary, start, end);
-    }
-    int characterCount() const override { return Edit()->characterCount(); }
-    QRect characterRect(int offset) const override { return Edit()->characterRect(offset); }
-    int offsetAtPoint(const QPoint& point) const override { return Edit()->offsetAtPoint(point); }
-    void scrollToSubstring(int start, int end) override { Edit()->scrollToSubstring(start, end); }
-    QString attributes(int offset, int* start, int* end) const override {
-        return Edit()->attributes(offset, start, end);
-    }
-    void deleteText(int start, int end) override { EditableEdit()->deleteText(start, end); }
-    void insertText(int offset, const QString& text) override {
-        EditableEdit()->insertText(offset, text);
-    }
-    void replaceText(int start, int end, const QString& text) override {
-        EditableEdit()->replaceText(start, end, text);
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return QString();
     }
 
   private:
     HexSpinBox* Box() const { return static_cast<HexSpinBox*>(widget()); }
-    QAccessibleInterface* EditInterface() const {
-        return QAccessible::queryAccessibleInterface(Box()->lineEdit());
-    }
-    QAccessibleTextInterface* Edit() const {
-        QAccessibleInterface* edit = EditInterface();
-        return edit != nullptr ? edit->textInterface() : nullptr;
-    }
-    QAccessibleEditableTextInterface* EditableEdit() const {
-        QAccessibleInterface* edit = EditInterface();
-        return edit != nullptr ? edit->editableTextInterface() : nullptr;
-    }
+    QLineEdit* Edit() const { return Box()->lineEdit(); }
 };
 
 namespace {
