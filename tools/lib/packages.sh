@@ -36,10 +36,14 @@ package_list() {
     local preset packages=(cmake ninja-build g++ googletest libgtest-dev)
     for preset in "$@"; do
         case $preset in
-            # chromium opens an event log in the tests.
+            # chromium opens an event log in the tests; a screen reader's
+            # reading of the demo host needs a D-Bus session, the
+            # accessibility bus, pyatspi and a virtual display.
             demo) packages+=(qt6-base-dev libbenchmark-dev) ;;
-            default | asan) packages+=(qt6-base-dev libbenchmark-dev chromium) ;;
-            qt5) packages+=(qtbase5-dev chromium) ;;
+            default | asan)
+                packages+=(qt6-base-dev libbenchmark-dev chromium dbus at-spi2-core python3-pyatspi xvfb)
+                ;;
+            qt5) packages+=(qtbase5-dev chromium dbus at-spi2-core python3-pyatspi xvfb) ;;
             tsan) ;;
             fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev) ;;
             # Qt for MinGW-w64 is built from Debian's source package against

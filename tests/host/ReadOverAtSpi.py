@@ -1,0 +1,146 @@
+"""Reads the running demo host as a screen reader does, over AT-SPI.
+
+Run inside a D-Bus session of its own (dbus-run-session): starts a virtual
+display and the host on it, finds the dialog on the accessibility bus (which
+the session starts, at-spi-bus-launcher), checks what a screen reader hears,
+changes the bit array's value as a tool may and waits for the change to be
+announced, then closes the dialog with Cancel. Exits non-zero on the first
+thing that is not as it should be.
+
+    ReadOverAtSpi.py HOST
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+TIMEOUT = 30.0
+
+
+def fail(message):
+    print("ReadOverAtSpi: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe):
+    deadline = time.monotonic() + TIMEOUT
+    context = GLib.MainContext.default()
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, role, name=None):
+    """The first object of the role that is on the screen; the page's other panes are not."""
+    for node in walk(root):
+        if (node.getRole() == role and (name is None or node.name == name) and
+                node.getState().contains(pyatspi.STATE_SHOWING)):
+            return node
+    return None
+
+
+def labels(node):
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return names
+
+
+def expect(condition, message):
+    if not condition:
+        fail(message)
+
+
+def start_display():
+    # The server writes the number of a free display to the pipe once it is ready.
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        fail("Xvfb did not start")
+    return server, ":" + number
+
+
+def check(host):
+    application = wait_for("the host on the accessibility bus", lambda: next(
+        (app for app in pyatspi.Registry.getDesktop(0)
+         if app is not None and app.name == "qv-dialog-host" and app.childCount > 0), None))
+    dialog = wait_for("the dialog", lambda: find(application, pyatspi.ROLE_DIALOG,
+                                                 "Variable Properties"))
+
+    field = wait_for("the bit-array field", lambda: find(dialog, pyatspi.ROLE_SPIN_BUTTON))
+    expect(field.name == "Initial Value", "the field is named '%s'" % field.name)
+    expect(labels(field) == ["Initial Value"], "the field is labelled by %s" % labels(field))
+    value = field.queryValue()
+    expect(value.currentValue == 255, "the field reports %s" % value.currentValue)
+    expect((value.minimumValue, value.maximumValue) == (0, 4294967295),
+           "the field's range is %s to %s" % (value.minimumValue, value.maximumValue))
+    text = field.queryText()
+    expect(text.getText(0, -1) == "0x000000ff", "the field's text is '%s'" % text.getText(0, -1))
+
+    selector = find(dialog, pyatspi.ROLE_COMBO_BOX)
+    expect(selector is not None and labels(selector) == ["Data type:"],
+           "the selector is labelled by %s" % (labels(selector) if selector else None))
+
+    focused = [node for node in walk(dialog) if node.getState().contains(pyatspi.STATE_FOCUSED)]
+    expect([node.getRoleName() for node in focused] == ["spin button"],
+           "focused: %s" % [(node.getRoleName(), node.name) for node in focused])
+
+    announced = []
+    listener = lambda event: announced.append(event.source.queryValue().currentValue)
+    pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-value")
+    value.currentValue = 4660
+    wait_for("the change of value to be announced", lambda: 4660 in announced)
+    expect(text.getText(0, -1) == "0x00001234", "the field shows '%s'" % text.getText(0, -1))
+    pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-value")
+
+    cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
+    expect(cancel is not None, "no Cancel button")
+    cancel.queryAction().doAction(0)
+    try:
+        status = host.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail("the host did not end after Cancel")
+    expect(status == 0, "the host ended with status %d" % status)
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: ReadOverAtSpi.py HOST")
+    server, display = start_display()
+    environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    environment.pop("WAYLAND_DISPLAY", None)
+    host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
+    try:
+        check(host)
+    finally:
+        if host.poll() is None:
+            host.kill()
+            host.wait()
+        server.terminate()
+        server.wait()
+
+
+main()
