@@ -260,7 +260,8 @@ std::vector<QAccessibleInterface*> Focused(QWidget* window) {
 
 // The label that names the widget, through the relation a screen reader follows.
 QObject* LabelOf(QWidget* widget) {
-    const auto labels = QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+    const auto labels =
+        QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
     return labels.size() == 1 ? labels.at(0).first->object() : nullptr;
 }
 
@@ -269,7 +270,8 @@ TEST_F(HostDialogTest, TheDataTypeLabelNamesTheSelector) {
     auto* label = qobject_cast<QLabel*>(LabelOf(dialog->DataTypeSelector()));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QLatin1String("Data type:"));
-    QAccessibleInterface* selector = QAccessible::queryAccessibleInterface(dialog->DataTypeSelector());
+    QAccessibleInterface* selector =
+        QAccessible::queryAccessibleInterface(dialog->DataTypeSelector());
     EXPECT_EQ(selector->role(), QAccessible::ComboBox);
 #ifdef Q_OS_WIN
     // Elsewhere the toolkit names a list by its current entry, and the relation names it.
@@ -315,10 +317,10 @@ TEST_P(HostDialogAccessibilityTest, TheFocusedEditorIsNamedByItsCaption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panes, HostDialogAccessibilityTest,
-    ::testing::Values(
-        AccessibleEditor{13, "255", QAccessible::SpinBox, QVariant(255U), "0x000000ff"},
-        AccessibleEditor{1, "2.5", QAccessible::SpinBox, QVariant(2.5), "2.50000000"},
-        AccessibleEditor{11, "text", QAccessible::EditableText, QVariant(), "text"}));
+    ::testing::Values(AccessibleEditor{13, "255", QAccessible::SpinBox, QVariant(255U),
+                                       "0x000000ff"},
+                      AccessibleEditor{1, "2.5", QAccessible::SpinBox, QVariant(2.5), "2.50000000"},
+                      AccessibleEditor{11, "text", QAccessible::EditableText, QVariant(), "text"}));
 
 // The page's one tab is no stop: after ticking the switch the next Tab is on
 // the editor, and only the editor says it has the focus.
@@ -335,8 +337,7 @@ TEST_F(HostDialogTest, AfterTheSwitchTheNextTabReachesTheEditor) {
     ASSERT_EQ(focused.size(), 1U);
     EXPECT_EQ(focused[0]->object(), editor);
 
-    QAccessibleInterface* tabs =
-        QAccessible::queryAccessibleInterface(dialog->Tabs()->tabBar());
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(dialog->Tabs()->tabBar());
     ASSERT_EQ(tabs->childCount(), 1);
     QAccessibleInterface* tab = tabs->child(0);
     EXPECT_EQ(tab->role(), QAccessible::PageTab);

@@ -23,8 +23,7 @@ class HexSpinBoxAccessible : public QAccessibleWidget,
                              public QAccessibleValueInterface,
                              public QAccessibleTextInterface {
   public:
-    explicit HexSpinBoxAccessible(HexSpinBox* box)
-        : QAccessibleWidget(box, QAccessible::SpinBox) {}
+    explicit HexSpinBoxAccessible(HexSpinBox* box) : QAccessibleWidget(box, QAccessible::SpinBox) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         switch (type) {

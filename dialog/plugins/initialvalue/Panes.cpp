@@ -172,8 +172,7 @@ _StringPane::_StringPane() {
     // A refused key would otherwise leave no trace: say why at the field.
     connect(valueEdit, &QLineEdit::inputRejected, this, [this] {
         QToolTip::showText(valueEdit->mapToGlobal(QPoint(0, valueEdit->height())),
-                           tr("The ANSI code page %1 has no such character.")
-                               .arg(AnsiCodePage()),
+                           tr("The ANSI code page %1 has no such character.").arg(AnsiCodePage()),
                            valueEdit);
     });
     setLayout(CaptionedEditorLayout(valueEdit));

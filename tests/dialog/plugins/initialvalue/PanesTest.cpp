@@ -402,7 +402,8 @@ TEST(AnalogPaneTest, GroupSeparatorsAreRefusedAndTheDecimalSeparatorIsTaken) {
         {QLocale::German, "3.25", "", 0.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " in " + QLocale::languageToString(c.language).toStdString());
+        SCOPED_TRACE(std::string(c.typed) + " in " +
+                     QLocale::languageToString(c.language).toStdString());
         _AnalogPane pane;
         pane.ConfigureForType(dialog::kTypeFloat64);
         pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
@@ -542,7 +543,8 @@ TEST(StringPaneTest, ARefusedCharacterIsToldAtTheField) {
             EXPECT_FALSE(QToolTip::isVisible()) << text.toStdString();
         } else {
             EXPECT_TRUE(QToolTip::isVisible()) << text.toStdString();
-            EXPECT_TRUE(QToolTip::text().contains(QLatin1String("1252"))) << QToolTip::text().toStdString();
+            EXPECT_TRUE(QToolTip::text().contains(QLatin1String("1252")))
+                << QToolTip::text().toStdString();
         }
     }
 }
