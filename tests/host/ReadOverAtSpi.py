@@ -2,7 +2,7 @@
 
 Run inside a D-Bus session of its own (dbus-run-session): starts a virtual
 display and the host on it, finds the dialog on the accessibility bus (which
-the session starts, at-spi-bus-launcher), checks what a screen reader hears,
+it starts, at-spi-bus-launcher), checks what a screen reader hears,
 changes the bit array's value as a tool may and waits for the change to be
 announced, then closes the dialog with Cancel. Exits non-zero on the first
 thing that is not as it should be.
@@ -14,10 +14,14 @@ import subprocess
 import sys
 import time
 
-import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
+
+# Imported once the accessibility bus is up: the import connects to it, and
+# would start one of its own without the display.
+pyatspi = None
 
 TIMEOUT = 30.0
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 
 def fail(message):
@@ -125,6 +129,28 @@ def check(host):
     expect(status == 0, "the host ended with status %d" % status)
 
 
+def start_accessibility_bus(environment):
+    # Started on the display before the host, as a desktop session does: the
+    # launcher marks the display with the bus's address, where Qt 5 looks first.
+    launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=environment,
+                                stdout=subprocess.DEVNULL)
+    bus = dbus_name_owner_probe()
+    wait_for("the accessibility bus", bus)
+    return launcher
+
+
+def dbus_name_owner_probe():
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def registered():
+        reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "NameHasOwner",
+                                  GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                  Gio.DBusCallFlags.NONE, -1, None)
+        return reply.unpack()[0]
+    return registered
+
+
 def main():
     if len(sys.argv) != 2:
         fail("usage: ReadOverAtSpi.py HOST")
@@ -132,15 +158,25 @@ def main():
     environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     environment.pop("WAYLAND_DISPLAY", None)
-    host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
+    children = [server]
     try:
+        children.insert(0, start_accessibility_bus(environment))
+        global pyatspi
+        import pyatspi
+        # The registry, which Qt 5 asks for the listeners once, as it starts.
+        pyatspi.Registry.getDesktop(0)
+        host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
+        children.insert(0, host)
         check(host)
     finally:
-        if host.poll() is None:
-            host.kill()
-            host.wait()
-        server.terminate()
-        server.wait()
+        for child in children:
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
 
 
 main()
