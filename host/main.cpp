@@ -235,6 +235,7 @@ QString TypedValue(const Options& options) {
 // whose ANSI code page lacks the very character the error is about.
 std::string QuotedValue(const Options& options, const QString& typed) {
 #ifdef Q_OS_WIN
+    static_cast<void>(options);
     return typed.toUtf8().toStdString();
 #else
     static_cast<void>(typed);
