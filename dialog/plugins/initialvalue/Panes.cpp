@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPoint>
 #include <QPointer>
 #include <QRadioButton>
@@ -68,7 +69,8 @@ class GroupSeparatorRefusal : public QValidator {
 
     State validate(QString& input, int& position) const override {
         const QString group(field->locale().groupSeparator());
-        if (!group.isEmpty() && input.contains(group)) {
+        refusedGroupSeparator = !group.isEmpty() && input.contains(group);
+        if (refusedGroupSeparator) {
             return Invalid;
         }
         return inner != nullptr ? inner->validate(input, position) : Acceptable;
@@ -79,9 +81,13 @@ class GroupSeparatorRefusal : public QValidator {
         }
     }
 
+    // Whether the last text refused was refused for a group separator.
+    bool RefusedGroupSeparator() const { return refusedGroupSeparator; }
+
   private:
     QWidget* field;
     QPointer<const QValidator> inner;
+    mutable bool refusedGroupSeparator = false;
 };
 
 }  // namespace
@@ -91,7 +97,19 @@ class GroupSeparatorRefusal : public QValidator {
 _AnalogPane::_AnalogPane() {
     spinBox = new QDoubleSpinBox;
     if (auto* edit = spinBox->findChild<QLineEdit*>()) {
-        edit->setValidator(new GroupSeparatorRefusal(spinBox, edit->validator()));
+        auto* refusal = new GroupSeparatorRefusal(spinBox, edit->validator());
+        edit->setValidator(refusal);
+        // The refused separator leaves no trace in the field: say why at it.
+        connect(edit, &QLineEdit::inputRejected, this, [this, refusal] {
+            if (refusal->RefusedGroupSeparator()) {
+                const QLocale locale = spinBox->locale();
+                QToolTip::showText(
+                    spinBox->mapToGlobal(QPoint(0, spinBox->height())),
+                    tr("Type numbers without \"%1\"; the decimal separator is \"%2\".")
+                        .arg(QString(locale.groupSeparator()), QString(locale.decimalPoint())),
+                    spinBox);
+            }
+        });
     }
     setLayout(CaptionedEditorLayout(spinBox));
 }

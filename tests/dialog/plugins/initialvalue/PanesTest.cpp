@@ -416,13 +416,22 @@ TEST(AnalogPaneTest, GroupSeparatorsAreRefusedAndTheDecimalSeparatorIsTaken) {
     }
 }
 
-// Key by key, the refused separator leaves no trace: the field reads what it shows.
-TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOut) {
+// Key by key, the refused separator is told at the field, and the field
+// reads what it shows; another refused key is told nothing of separators.
+TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOutAndToldAtTheField) {
     _AnalogPane pane;
+    pane.show();
     pane.ConfigureForType(dialog::kTypeFloat64);
     pane.spinBox->clear();
-    QTest::keyClicks(pane.spinBox, "3,25");
+    QToolTip::hideText();
+    QTest::keyClicks(pane.spinBox, "3x");
+    EXPECT_EQ(pane.spinBox->text(), QLatin1String("3"));
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::keyClicks(pane.spinBox, ",25");
     EXPECT_EQ(pane.spinBox->text(), QLatin1String("325"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(),
+              QLatin1String("Type numbers without \",\"; the decimal separator is \".\"."));
     pane.spinBox->interpretText();
     EXPECT_EQ(pane.GetValue().toDouble(), 325.0);
 }
