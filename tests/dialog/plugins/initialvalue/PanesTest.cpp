@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -282,6 +283,16 @@ TEST(PaneAccessibilityTest, BooleanButtonsKeepTheirNamesInTheNamedGroup) {
               QLatin1String("Falsch"));
 }
 
+// Hides the tool tip at once: the toolkit's own hiding waits a moment, and a
+// tip of an earlier case would still be shown.
+void HideToolTip() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel")) {
+            window->hide();
+        }
+    }
+}
+
 // ---- the analog pane ----
 
 TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
@@ -423,7 +434,7 @@ TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOutAndToldAtTheField) {
     pane.show();
     pane.ConfigureForType(dialog::kTypeFloat64);
     pane.spinBox->clear();
-    QToolTip::hideText();
+    HideToolTip();
     QTest::keyClicks(pane.spinBox, "3x");
     EXPECT_EQ(pane.spinBox->text(), QLatin1String("3"));
     EXPECT_FALSE(QToolTip::isVisible());
@@ -542,6 +553,7 @@ TEST(StringPaneTest, ARefusedCharacterIsToldAtTheField) {
     _StringPane pane;
     pane.show();
     for (const char16_t* typed : {u"\u00E9", u"\u4E2D", u"\u0101"}) {
+        HideToolTip();
         const QString text = QString::fromUtf16(typed);
         const bool holds = text == QStringLiteral("\u00E9");
         pane.valueEdit->clear();
