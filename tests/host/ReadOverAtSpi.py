@@ -1,15 +1,16 @@
 """Reads the running demo host as a screen reader does, over AT-SPI.
 
 Run inside a D-Bus session of its own (dbus-run-session): starts a virtual
-display and the host on it, finds the dialog on the accessibility bus (which
-it starts, at-spi-bus-launcher), checks what a screen reader hears,
-changes the bit array's value as a tool may and waits for the change to be
-announced, then closes the dialog with Cancel. Exits non-zero on the first
-thing that is not as it should be.
+display and the host on it, then the accessibility bus (at-spi-bus-launcher),
+finds the dialog there, checks what a screen reader hears, changes the bit
+array's value as a tool may and waits for the change to be announced, then
+closes the dialog with Cancel. Exits non-zero on the first thing that is not
+as it should be.
 
     ReadOverAtSpi.py HOST
 """
 import os
+import select
 import subprocess
 import sys
 import time
@@ -129,26 +130,50 @@ def check(host):
     expect(status == 0, "the host ended with status %d" % status)
 
 
+def session_call(destination, path, interface, method, arguments=None):
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    reply = session.call_sync(destination, path, interface, method, arguments, None,
+                              Gio.DBusCallFlags.NONE, -1, None)
+    return reply.unpack()[0]
+
+
+def watch_for_bus_lookup():
+    """Whether a program has asked the session whether the accessibility bus is up.
+
+    Qt 5 misses a bus that is up as it starts (it sets itself up before it
+    has the bus's address), and finds one that comes later: the bus is
+    started once the host has looked and found none, as a session that turns
+    assistive tools on while a program runs does.
+    """
+    monitor = subprocess.Popen(
+        ["dbus-monitor", "--session",
+         "type='method_call',member='NameHasOwner',arg0='org.a11y.Bus'"],
+        stdout=subprocess.PIPE, text=True)
+    # It gives up its name as it turns monitor, and watches from then on.
+    for line in monitor.stdout:
+        if "member=NameLost" in line:
+            break
+    seen = []
+
+    def looked():
+        while select.select([monitor.stdout], [], [], 0)[0]:
+            line = monitor.stdout.readline()
+            if not line:
+                break
+            seen.append("member=NameHasOwner" in line)
+        return any(seen)
+    return monitor, looked
+
+
 def start_accessibility_bus(environment):
-    # Started on the display before the host, as a desktop session does: the
-    # launcher marks the display with the bus's address, where Qt 5 looks first.
     launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=environment,
                                 stdout=subprocess.DEVNULL)
-    bus = dbus_name_owner_probe()
-    wait_for("the accessibility bus", bus)
-    return launcher
-
-
-def dbus_name_owner_probe():
     session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-    def registered():
-        reply = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "NameHasOwner",
-                                  GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                  Gio.DBusCallFlags.NONE, -1, None)
-        return reply.unpack()[0]
-    return registered
+    wait_for("the accessibility bus", lambda: session.call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        GLib.Variant("(s)", ("org.a11y.Bus",)), None, Gio.DBusCallFlags.NONE, -1,
+        None).unpack()[0])
+    return launcher
 
 
 def main():
@@ -160,13 +185,14 @@ def main():
     environment.pop("WAYLAND_DISPLAY", None)
     children = [server]
     try:
+        monitor, looked = watch_for_bus_lookup()
+        host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
+        children.insert(0, host)
+        children.insert(0, monitor)
+        wait_for("the host to look for the accessibility bus", looked)
         children.insert(0, start_accessibility_bus(environment))
         global pyatspi
         import pyatspi
-        # The registry, which Qt 5 asks for the listeners once, as it starts.
-        pyatspi.Registry.getDesktop(0)
-        host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
-        children.insert(0, host)
         check(host)
     finally:
         for child in children:
