@@ -12,12 +12,14 @@
 #include <QShortcut>
 #include <QString>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "host/HostPageContainer.h"
+#include "host/TabAccessibility.h"
 
 namespace qv::host {
 
@@ -91,12 +93,17 @@ HostDialog::HostDialog(variable::dialog::QtPage& shownPage, HostVariable& shownV
     enabledSwitch->setChecked(variable.HasGroup("Initial Value"));
 
     auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(new QLabel(tr("Data type:")));
+    auto* typeLabel = new QLabel(tr("Data type:"));
+    typeLabel->setBuddy(typeSelector);  // names the selector for assistive tools
+    typeRow->addWidget(typeLabel);
     typeRow->addWidget(typeSelector, 1);
     typeRow->addSpacing(12);
     typeRow->addWidget(enabledSwitch);
 
+    InstallTabAccessibility();
     tabs = new QTabWidget;
+    // One tab offers nothing to choose: the key after the switch goes to the page.
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
     if (page.FirstQuery(variable)) {
         container = new HostPageContainer(context);
         page.SetupWidget(*container);

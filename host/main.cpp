@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -78,6 +79,9 @@ struct Options {
     std::optional<std::string> module;
     std::int32_t type = qv::variable::dialog::kTypeFloat64;
     std::optional<std::string> value;
+    // Where the value is among the arguments, and how many there are.
+    int valueIndex = 0;
+    int argumentCount = 0;
     std::optional<std::int32_t> retype;
     bool alternativeHelp = false;
     bool apply = false;
@@ -104,6 +108,7 @@ std::int32_t ParseCode(const std::string& option, const std::string& text) {
 
 Options Parse(int argc, char** argv) {
     Options options;
+    options.argumentCount = argc;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const auto argument = [&]() -> std::string {
@@ -118,6 +123,7 @@ Options Parse(int argc, char** argv) {
             options.type = ParseCode(option, argument());
         } else if (option == "--value") {
             options.value = argument();
+            options.valueIndex = i;
         } else if (option == "--retype") {
             options.retype = ParseCode(option, argument());
         } else if (option == "--alt-help") {
@@ -213,15 +219,42 @@ std::string DisplayName() {
     return (display.isEmpty() ? qgetenv("WAYLAND_DISPLAY") : display).toStdString();
 }
 
+// The value as it was typed. Windows hands a program its arguments in the
+// ANSI code page with best-fit replacements ('Ω' becomes 'O'), which would
+// store a character that was not typed; the toolkit reads them from the wide
+// command line there, unless it has taken arguments of its own out of argv.
+QString TypedValue(const Options& options) {
+#ifdef Q_OS_WIN
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == options.argumentCount) {
+        return arguments.at(options.valueIndex);
+    }
+#endif
+    return QString::fromLocal8Bit(options.value->c_str());
+}
+
+// The value as an error quotes it: as typed on Linux; in UTF-8 on Windows,
+// whose ANSI code page lacks the very character the error is about.
+std::string QuotedValue(const Options& options, const QString& typed) {
+#ifdef Q_OS_WIN
+    static_cast<void>(options);
+    return typed.toUtf8().toStdString();
+#else
+    static_cast<void>(typed);
+    return *options.value;
+#endif
+}
+
 int Run(const Options& options, bool triedDisplay) {
     using namespace qv::host;
 
     // The terminal's text, held by the variable in the ANSI code page.
     std::optional<std::string> value;
     if (options.value) {
-        value = ToAnsi(QString::fromLocal8Bit(options.value->c_str()));
+        const QString typed = TypedValue(options);
+        value = ToAnsi(typed);
         if (!value) {
-            throw UsageError{"--value '" + *options.value +
+            throw UsageError{"--value '" + QuotedValue(options, typed) +
                              "' has a character that the ANSI code page cannot hold"};
         }
     }

@@ -319,6 +319,10 @@ std::size_t InputLength(const In* in, int count) {
 
 }  // namespace
 
+UINT GetACP() {
+    return kAnsi;
+}
+
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
                         WCHAR* lpWideCharStr, int cchWideChar) {
     UINT page = 0;

@@ -1,18 +1,23 @@
 // The demo host's dialog around the page, driven as a user drives it.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QVariant>
 
 #include <ostream>
 #include <string>
@@ -231,6 +236,115 @@ TEST_F(HostDialogTest, AnUnknownCodeGetsAnEntryOfItsOwn) {
     Open(42, nullptr);
     EXPECT_EQ(dialog->DataTypeSelector()->currentData().toInt(), 42);
     EXPECT_FALSE(dialog->EnabledSwitch()->isChecked());
+}
+
+// ---- what assistive tools read ----
+
+// Every object of the accessible tree below the root that reports itself focused.
+void CollectFocused(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& focused) {
+    if (node->state().focused) {
+        focused.push_back(node);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i)) {
+            CollectFocused(child, focused);
+        }
+    }
+}
+
+std::vector<QAccessibleInterface*> Focused(QWidget* window) {
+    std::vector<QAccessibleInterface*> focused;
+    CollectFocused(QAccessible::queryAccessibleInterface(window), focused);
+    return focused;
+}
+
+// The label that names the widget, through the relation a screen reader follows.
+QObject* LabelOf(QWidget* widget) {
+    const auto labels =
+        QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+    return labels.size() == 1 ? labels.at(0).first->object() : nullptr;
+}
+
+TEST_F(HostDialogTest, TheDataTypeLabelNamesTheSelector) {
+    Open(dialog::kTypeBitArray, "255");
+    auto* label = qobject_cast<QLabel*>(LabelOf(dialog->DataTypeSelector()));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QLatin1String("Data type:"));
+    QAccessibleInterface* selector =
+        QAccessible::queryAccessibleInterface(dialog->DataTypeSelector());
+    EXPECT_EQ(selector->role(), QAccessible::ComboBox);
+#ifdef Q_OS_WIN
+    // Elsewhere the toolkit names a list by its current entry, and the relation names it.
+    EXPECT_EQ(selector->text(QAccessible::Name), QLatin1String("Data type:"));
+#endif
+}
+
+struct AccessibleEditor {
+    std::int32_t type;
+    const char* text;
+    QAccessible::Role role;
+    QVariant value;  // invalid: the editor has no value interface
+    const char* shown;
+};
+
+void PrintTo(const AccessibleEditor& c, std::ostream* os) {
+    *os << "type " << c.type;
+}
+
+class HostDialogAccessibilityTest : public HostDialogTest,
+                                    public ::testing::WithParamInterface<AccessibleEditor> {};
+
+// The editor the dialog opens on: named by its caption, with its value, and
+// the one object that reports the focus (the page's tab does not).
+TEST_P(HostDialogAccessibilityTest, TheFocusedEditorIsNamedByItsCaption) {
+    const AccessibleEditor& c = GetParam();
+    Open(c.type, c.text);
+    ShowAndActivate();
+    const std::vector<QAccessibleInterface*> focused = Focused(dialog.get());
+    ASSERT_EQ(focused.size(), 1U);
+    QAccessibleInterface* editor = focused[0];
+    EXPECT_EQ(editor->role(), c.role);
+    EXPECT_EQ(editor->text(QAccessible::Name), QLatin1String("Initial Value"));
+    EXPECT_EQ(editor->text(QAccessible::Value), QString::fromLatin1(c.shown));
+    if (c.value.isValid()) {
+        ASSERT_NE(editor->valueInterface(), nullptr);
+        EXPECT_EQ(editor->valueInterface()->currentValue().toDouble(), c.value.toDouble());
+    }
+    auto* caption = qobject_cast<QLabel*>(LabelOf(qobject_cast<QWidget*>(editor->object())));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QLatin1String("Initial Value"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, HostDialogAccessibilityTest,
+    ::testing::Values(AccessibleEditor{13, "255", QAccessible::SpinBox, QVariant(255U),
+                                       "0x000000ff"},
+                      AccessibleEditor{1, "2.5", QAccessible::SpinBox, QVariant(2.5), "2.50000000"},
+                      AccessibleEditor{11, "text", QAccessible::EditableText, QVariant(), "text"}));
+
+// The page's one tab is no stop: after ticking the switch the next Tab is on
+// the editor, and only the editor says it has the focus.
+TEST_F(HostDialogTest, AfterTheSwitchTheNextTabReachesTheEditor) {
+    Open(dialog::kTypeBitArray, nullptr);
+    ShowAndActivate();
+    ASSERT_EQ(QApplication::focusWidget(), dialog->EnabledSwitch());
+    QTest::keyClick(dialog->EnabledSwitch(), Qt::Key_Space);
+    ASSERT_TRUE(dialog->EnabledSwitch()->isChecked());
+    QTest::keyClick(dialog->EnabledSwitch(), Qt::Key_Tab);
+    QWidget* editor = ShownPane()->findChild<QAbstractSpinBox*>();
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    const std::vector<QAccessibleInterface*> focused = Focused(dialog.get());
+    ASSERT_EQ(focused.size(), 1U);
+    EXPECT_EQ(focused[0]->object(), editor);
+
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(dialog->Tabs()->tabBar());
+    ASSERT_EQ(tabs->childCount(), 1);
+    QAccessibleInterface* tab = tabs->child(0);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_EQ(tab->text(QAccessible::Name), QLatin1String("Initial Value"));
+    EXPECT_TRUE(tab->state().selected);
+    EXPECT_EQ(tabs->indexOfChild(tab), 0);
+    EXPECT_EQ(tab->parent(), tabs);
 }
 
 }  // namespace

@@ -38,15 +38,17 @@ package_list() {
         case $preset in
             # chromium opens an event log in the tests. Linguist's tools make
             # and check the catalogues; the demo host loads Qt's translations;
-            # the pictures are drawn with DejaVu.
+            # the pictures are drawn with DejaVu; a screen reader's reading of
+            # the demo host needs a D-Bus session, the accessibility bus,
+            # pyatspi and a virtual display.
             demo) packages+=(qt6-base-dev libbenchmark-dev qt6-l10n-tools qt6-translations-l10n) ;;
             default | asan)
                 packages+=(qt6-base-dev libbenchmark-dev chromium qt6-l10n-tools
-                    qt6-translations-l10n fonts-dejavu-core)
+                    qt6-translations-l10n fonts-dejavu-core dbus at-spi2-core python3-pyatspi xvfb)
                 ;;
             qt5)
                 packages+=(qtbase5-dev chromium qttools5-dev-tools qttranslations5-l10n
-                    fonts-dejavu-core)
+                    fonts-dejavu-core dbus at-spi2-core python3-pyatspi xvfb)
                 ;;
             tsan) ;;
             fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev qt6-l10n-tools) ;;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "qv/zel/NumericCast.h"
 
 namespace qv::variable::dialog::plugins {
@@ -36,6 +37,10 @@ std::string BytesChangedByShowing(const DllString& text, const QString& shown) {
         return std::string();
     }
     return std::string(text.Text(), size);
+}
+
+std::uint32_t AnsiCodePage() {
+    return platform::GetACP();
 }
 
 bool HoldsInAnsi(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <cstdint>
 
 #include "qv/zel/DllString.h"
 
@@ -23,6 +24,9 @@ zel::DllString TextToAnsi(const QString& text);
 // A multi-byte code page reads a byte it does not define as its replacement
 // character, and two codes of one character as the same character.
 std::string BytesChangedByShowing(const zel::DllString& text, const QString& shown);
+
+// The number of the system's ANSI code page, which the stored text is in.
+std::uint32_t AnsiCodePage();
 
 // True when the text is stored as it stands: every character is one of the
 // code page's and there is no zero character.

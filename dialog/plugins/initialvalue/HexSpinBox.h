@@ -15,6 +15,7 @@ class HexSpinBox : public QAbstractSpinBox {
 
   public:
     explicit HexSpinBox(QWidget* parent = nullptr);
+    ~HexSpinBox() override;
 
     // The shown text read in base 16; 0 for the bare prefix or a text that
     // does not convert.
@@ -27,6 +28,12 @@ class HexSpinBox : public QAbstractSpinBox {
 
   protected:
     StepEnabled stepEnabled() const override;
+    // Selects the digits alone, so that what is typed replaces them and the prefix stays.
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    // The accessibility interface reads the shown text through the line edit.
+    friend class HexSpinBoxAccessible;
 };
 
 }  // namespace qv::variable::dialog::plugins

@@ -179,6 +179,8 @@ void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const Dl
         AnalogPane()->ConfigureForType(code);
     }
     stack->setCurrentIndex(index);
+    stack->setEnabled(true);
+    editorShown = true;
 
     QVariant value;
     try {
@@ -198,6 +200,11 @@ void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const Dl
     }
 }
 
+void InitialValuePage::ShowNoEditor() {
+    stack->setEnabled(false);
+    editorShown = false;
+}
+
 void InitialValuePage::LoadVariable(Variable& variable) {
     DllString text;
     variable.GetProperty(DllString(kValueKey), text);
@@ -205,6 +212,7 @@ void InitialValuePage::LoadVariable(Variable& variable) {
     const std::int32_t code = TypeCodeOf(variable.GetDataType());
     const std::int32_t index = PaneIndexForType(variable.GetDataType());
     if (index == kNoPane) {
+        ShowNoEditor();
         return;
     }
     ShowValue(index, code, text);
@@ -244,9 +252,12 @@ void InitialValuePage::OnEvent(DialogEvent& event) {
     const bool hasValue = variable.HasPropertyGroup(DllString(kGroupName));
     const std::int32_t index = PaneIndexForType(variable.GetDataType());
     if (index == kNoPane) {
+        ShowNoEditor();
         return;
     }
-    if (index == stack->currentIndex()) {
+    // From a type without an editor the shown pane holds nothing of the
+    // variable's, even when it is the new type's: the stored text is read anew.
+    if (editorShown && index == stack->currentIndex()) {
         if (index == kAnalogPane) {
             // Another number type: the spin box brings the shown value into
             // the new range and decimals at once, so the next store writes it

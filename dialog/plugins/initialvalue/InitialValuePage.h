@@ -49,9 +49,15 @@ class InitialValuePage
     // Makes the pane of the index, set up for the type code, current and shows
     // the text in it; a text the pane cannot read shows the pane's zero value.
     void ShowValue(std::int32_t index, std::int32_t code, const zel::DllString& text);
+    // A type without an editor: the shown pane stays, disabled, so that
+    // nothing is typed that no store would keep.
+    void ShowNoEditor();
 
     DialogContext* dialogContext = nullptr;
     QStackedWidget* stack = nullptr;
+    // False until a value is shown, and while the variable's type has no
+    // editor: the shown pane then holds nothing of the variable's.
+    bool editorShown = false;
 };
 
 }  // namespace qv::variable::dialog::plugins

@@ -4,8 +4,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPoint>
+#include <QPointer>
 #include <QRadioButton>
 #include <QString>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
 
@@ -28,7 +32,10 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
     const QString caption = QObject::tr("Initial Value");
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(new QLabel(caption), 0, Qt::Alignment());
+    auto* label = new QLabel(caption);
+    // The caption names its editor: assistive tools read it as the editor's name.
+    label->setBuddy(editor);
+    column->addWidget(label, 0, Qt::Alignment());
     column->addWidget(editor, 0, Qt::Alignment());
     outer->addLayout(column, 0);
     outer->addStretch(0);
@@ -52,12 +59,58 @@ class AnsiValidator : public QValidator {
     }
 };
 
+// The spin box reads a number with group separators by dropping them ("3,25"
+// under an English locale is 325) and goes on showing what was typed, so a
+// text with the field's group separator is refused before the spin box reads it.
+class GroupSeparatorRefusal : public QValidator {
+  public:
+    GroupSeparatorRefusal(QWidget* field, const QValidator* spinBoxValidator)
+        : QValidator(field), field(field), inner(spinBoxValidator) {}
+
+    State validate(QString& input, int& position) const override {
+        const QString group(field->locale().groupSeparator());
+        refusedGroupSeparator = !group.isEmpty() && input.contains(group);
+        if (refusedGroupSeparator) {
+            return Invalid;
+        }
+        return inner != nullptr ? inner->validate(input, position) : Acceptable;
+    }
+    void fixup(QString& input) const override {
+        if (inner != nullptr) {
+            inner->fixup(input);
+        }
+    }
+
+    // Whether the last text refused was refused for a group separator.
+    bool RefusedGroupSeparator() const { return refusedGroupSeparator; }
+
+  private:
+    QWidget* field;
+    QPointer<const QValidator> inner;
+    mutable bool refusedGroupSeparator = false;
+};
+
 }  // namespace
 
 // ---- _AnalogPane ----
 
 _AnalogPane::_AnalogPane() {
     spinBox = new QDoubleSpinBox;
+    if (auto* edit = spinBox->findChild<QLineEdit*>()) {
+        auto* refusal = new GroupSeparatorRefusal(spinBox, edit->validator());
+        edit->setValidator(refusal);
+        // The refused separator leaves no trace in the field: say why at it.
+        connect(edit, &QLineEdit::inputRejected, this, [this, refusal] {
+            if (refusal->RefusedGroupSeparator()) {
+                const QLocale locale = spinBox->locale();
+                QToolTip::showText(
+                    spinBox->mapToGlobal(QPoint(0, spinBox->height())),
+                    tr("Type numbers without \"%1\"; the decimal separator is \"%2\".")
+                        .arg(QString(locale.groupSeparator()), QString(locale.decimalPoint())),
+                    spinBox);
+            }
+        });
+    }
     setLayout(CaptionedEditorLayout(spinBox));
 }
 
@@ -134,6 +187,12 @@ _StringPane::_StringPane() {
     // text on load and write it back cut.
     valueEdit->setMaxLength(std::numeric_limits<int>::max());
     valueEdit->setValidator(new AnsiValidator(valueEdit));
+    // A refused key would otherwise leave no trace: say why at the field.
+    connect(valueEdit, &QLineEdit::inputRejected, this, [this] {
+        QToolTip::showText(valueEdit->mapToGlobal(QPoint(0, valueEdit->height())),
+                           tr("The ANSI code page %1 has no such character.").arg(AnsiCodePage()),
+                           valueEdit);
+    });
     setLayout(CaptionedEditorLayout(valueEdit));
 }
 

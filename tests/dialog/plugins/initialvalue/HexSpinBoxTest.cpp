@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "support/QtApplication.h"
 
@@ -225,6 +227,85 @@ TEST(HexSpinBoxTest, MetaObjectCarriesTheQualifiedName) {
     EXPECT_EQ(box.metaObject()->methodCount(), QAbstractSpinBox::staticMetaObject.methodCount());
     box.setProperty("readOnly", true);
     EXPECT_TRUE(box.isReadOnly());
+}
+
+// ---- focus ----
+
+// Focus selects the digits alone: the validator refuses any key typed over
+// the prefix, so what is typed replaces the digits and the prefix stays.
+TEST(HexSpinBoxTest, FocusSelectsTheDigitsAndTypingReplacesThem) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"1234", "0x1234"},
+        {"0x1234", "0x01234"},  // key by key: the second "x" is refused
+        {"ab", "0xab"},
+    };
+    for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+        for (const auto& c : cases) {
+            ProbedHexSpinBox box;
+            box.setValue(0xFF);
+            QFocusEvent focusIn(QEvent::FocusIn, reason);
+            QApplication::sendEvent(&box, &focusIn);
+            EXPECT_EQ(box.lineEdit()->selectedText(), QLatin1String("000000ff"));
+            QTest::keyClicks(&box, c.typed);
+            EXPECT_EQ(box.text(), QLatin1String(c.shown)) << c.typed;
+        }
+    }
+    // A focus that selects nothing keeps the cursor where it was.
+    ProbedHexSpinBox box;
+    box.setValue(0xFF);
+    box.lineEdit()->setCursorPosition(4);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(&box, &focusIn);
+    EXPECT_FALSE(box.lineEdit()->hasSelectedText());
+    EXPECT_EQ(box.lineEdit()->cursorPosition(), 4);
+}
+
+// ---- what assistive tools read ----
+
+// The shown pattern is the value, in the whole unsigned 32-bit range.
+TEST(HexSpinBoxAccessibilityTest, ReportsTheShownValueAndTheRange) {
+    ProbedHexSpinBox box;
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::SpinBox);
+    QAccessibleValueInterface* value = field->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toULongLong(), 0U);
+    EXPECT_EQ(value->maximumValue().toULongLong(), 0xFFFFFFFFU);
+    const struct {
+        const char* text;
+        std::uint32_t value;
+    } cases[] = {{"0x000000ff", 255}, {"0xffffffff", 0xFFFFFFFFU}, {"0x", 0}, {"0x1F", 31}};
+    for (const auto& c : cases) {
+        box.lineEdit()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(value->currentValue().toULongLong(), c.value) << c.text;
+        EXPECT_EQ(field->text(QAccessible::Value), QLatin1String(c.text));
+    }
+    // The text as the field shows it, with the cursor and the selection.
+    QAccessibleTextInterface* text = field->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 4);
+    EXPECT_EQ(text->text(2, 4), QLatin1String("1F"));
+    text->setSelection(0, 2, 4);
+    EXPECT_EQ(box.lineEdit()->selectedText(), QLatin1String("1F"));
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 4));
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->setCursorPosition(3);
+    EXPECT_EQ(text->cursorPosition(), 3);
+    EXPECT_EQ(text->selectionCount(), 0);
+
+    // A tool may set a value in range; others change nothing.
+    value->setCurrentValue(QVariant(4660U));
+    EXPECT_EQ(box.text(), QLatin1String("0x00001234"));
+    value->setCurrentValue(QVariant(qulonglong(0x100000000ULL)));
+    value->setCurrentValue(QVariant(QStringLiteral("many")));
+    EXPECT_EQ(box.text(), QLatin1String("0x00001234"));
 }
 
 }  // namespace

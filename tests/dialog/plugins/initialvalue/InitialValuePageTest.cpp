@@ -242,6 +242,27 @@ TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
     }
 }
 
+// Nothing typed into the shown pane could be stored for such a type, so its
+// editors are disabled until a type with an editor comes: by a load or a change.
+TEST_F(PageTest, ATypeWithoutAnEditorDisablesTheEditors) {
+    Give(kTypeWithoutEditor, "5");
+    Load();
+    EXPECT_FALSE(Stack()->isEnabledTo(container.get()));
+    Give(dialog::kTypeBoolean, "True");
+    Load();
+    EXPECT_TRUE(Stack()->isEnabledTo(container.get()));
+
+    variable.SetTypeCode(kTypeWithoutEditor);
+    HostDialogEvent toNone(dialog::kDataTypeChanged, variable);
+    context.events.Deliver(toNone);
+    EXPECT_FALSE(Stack()->isEnabledTo(container.get()));
+    variable.SetTypeCode(dialog::kTypeString);
+    HostDialogEvent toString(dialog::kDataTypeChanged, variable);
+    context.events.Deliver(toString);
+    EXPECT_TRUE(Stack()->isEnabledTo(container.get()));
+    EXPECT_EQ(Shown(), QVariant(QStringLiteral("True")));
+}
+
 TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
     Give(dialog::kTypeFloat64, "7.25");
     Load();
@@ -504,6 +525,11 @@ const Retype kRetypes[] = {
     {11, "abc", 13, QStringLiteral("0x00000000"), "0"},
     {13, "255", 2, 127.0, "127.000000"},
     {10, "False", 1, 0.0, "0.000000"},
+    // From a type without an editor, even to the pane that happens to be shown.
+    {12, "5", 1, 5.0, "5.000000"},
+    {14, "true", 10, QStringLiteral("True"), "True"},
+    {-1, "42", 13, QStringLiteral("0x0000002a"), "42"},
+    {12, "text", 11, QStringLiteral("text"), "text"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RetypeTest, ::testing::ValuesIn(kRetypes));

@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMargins>
 #include <QPoint>
 #include <QRadioButton>
 #include <QSpacerItem>
 #include <QTest>
+#include <QToolTip>
 #include <QString>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -20,6 +25,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
@@ -225,6 +232,67 @@ TEST(PaneTranslationTest, CaptionsAreLookedUpInTheirContexts) {
     EXPECT_EQ(boolean.falseButton->text(), QLatin1String("Falsch"));
 }
 
+// ---- what assistive tools read ----
+
+// Each editor is named by its caption, in the caption's language, and the
+// caption says it labels the editor.
+TEST(PaneAccessibilityTest, CaptionsNameTheirEditors) {
+    for (const bool translated : {false, true}) {
+        std::optional<ScopedTranslator> german;
+        if (translated) {
+            german.emplace();
+        }
+        const QString caption = QLatin1String(translated ? "Anfangswert" : "Initial Value");
+        _AnalogPane analog;
+        _BitArrayPane bitArray;
+        _StringPane string;
+        const struct {
+            QWidget* editor;
+            QAccessible::Role role;
+        } editors[] = {{analog.spinBox, QAccessible::SpinBox},
+                       {bitArray.hexSpinBox, QAccessible::SpinBox},
+                       {string.valueEdit, QAccessible::EditableText}};
+        for (const auto& e : editors) {
+            SCOPED_TRACE(e.editor->metaObject()->className());
+            QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(e.editor);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->role(), e.role);
+            EXPECT_EQ(editor->text(QAccessible::Name), caption);
+            const auto labels = editor->relations(QAccessible::Label);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels.at(0).first->object(), e.editor->parentWidget()->findChild<QLabel*>());
+            EXPECT_EQ(labels.at(0).first->text(QAccessible::Name), caption);
+        }
+    }
+}
+
+TEST(PaneAccessibilityTest, BooleanButtonsKeepTheirNamesInTheNamedGroup) {
+    const ScopedTranslator german;
+    _BooleanPane pane;
+    for (QRadioButton* button : {pane.trueButton, pane.falseButton}) {
+        QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+        EXPECT_EQ(radio->text(QAccessible::Name), button->text());
+        QAccessibleInterface* group = radio->parent();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name), QLatin1String("Startwert"));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pane.falseButton)->text(QAccessible::Name),
+              QLatin1String("Falsch"));
+}
+
+// Hides the tool tip at once: the toolkit's own hiding waits a moment, and a
+// tip of an earlier case would still be shown.
+void HideToolTip() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel")) {
+            window->hide();
+        }
+    }
+}
+
 // ---- the analog pane ----
 
 TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
@@ -325,6 +393,58 @@ TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
         pane.SetValue(ignored);
         EXPECT_EQ(pane.GetValue().toDouble(), 1.0) << ignored.typeName();
     }
+}
+
+// Typed as one input (a paste, say): the spin box would read a text with
+// group separators with them dropped, while showing what was typed.
+TEST(AnalogPaneTest, GroupSeparatorsAreRefusedAndTheDecimalSeparatorIsTaken) {
+    const struct {
+        QLocale::Language language;
+        const char* typed;
+        const char* shown;  // the field's text afterwards
+        double value;
+    } cases[] = {
+        {QLocale::C, "3.25", "3.25", 3.25},
+        {QLocale::C, "3,25", "", 0.0},
+        {QLocale::C, "1,000", "", 0.0},
+        {QLocale::English, "3,25", "", 0.0},
+        {QLocale::English, "-12.5", "-12.5", -12.5},
+        {QLocale::German, "3,25", "3,25", 3.25},
+        {QLocale::German, "3.25", "", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " +
+                     QLocale::languageToString(c.language).toStdString());
+        _AnalogPane pane;
+        pane.ConfigureForType(dialog::kTypeFloat64);
+        pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
+        pane.spinBox->clear();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(c.typed));
+        QCoreApplication::sendEvent(pane.spinBox, &press);
+        EXPECT_EQ(pane.spinBox->text(), QString::fromLatin1(c.shown));
+        pane.spinBox->interpretText();
+        EXPECT_EQ(pane.GetValue().toDouble(), c.value);
+    }
+}
+
+// Key by key, the refused separator is told at the field, and the field
+// reads what it shows; another refused key is told nothing of separators.
+TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOutAndToldAtTheField) {
+    _AnalogPane pane;
+    pane.show();
+    pane.ConfigureForType(dialog::kTypeFloat64);
+    pane.spinBox->clear();
+    HideToolTip();
+    QTest::keyClicks(pane.spinBox, "3x");
+    EXPECT_EQ(pane.spinBox->text(), QLatin1String("3"));
+    EXPECT_FALSE(QToolTip::isVisible());
+    QTest::keyClicks(pane.spinBox, ",25");
+    EXPECT_EQ(pane.spinBox->text(), QLatin1String("325"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(),
+              QLatin1String("Type numbers without \",\"; the decimal separator is \".\"."));
+    pane.spinBox->interpretText();
+    EXPECT_EQ(pane.GetValue().toDouble(), 325.0);
 }
 
 // ---- the bit-array pane ----
@@ -451,6 +571,29 @@ TEST(StringPaneTest, KeptBytesLastUntilTheTextIsEditedOrReplaced) {
     QTest::keyClick(pane.valueEdit, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(pane.valueEdit->text(), QStringLiteral("shown"));
     EXPECT_NE(pane.KeptBytes(), nullptr) << "an undone edit is none";
+}
+
+// A refused character says why at the field, naming the code page; a taken
+// one says nothing.
+TEST(StringPaneTest, ARefusedCharacterIsToldAtTheField) {
+    _StringPane pane;
+    pane.show();
+    for (const char16_t* typed : {u"\u00E9", u"\u4E2D", u"\u0101"}) {
+        HideToolTip();
+        const QString text = QString::fromUtf16(typed);
+        const bool holds = text == QStringLiteral("\u00E9");
+        pane.valueEdit->clear();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(pane.valueEdit, &press);
+        EXPECT_EQ(pane.valueEdit->text(), holds ? text : QString()) << text.toStdString();
+        if (holds) {
+            EXPECT_FALSE(QToolTip::isVisible()) << text.toStdString();
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible()) << text.toStdString();
+            EXPECT_TRUE(QToolTip::text().contains(QLatin1String("1252")))
+                << QToolTip::text().toStdString();
+        }
+    }
 }
 
 }  // namespace
