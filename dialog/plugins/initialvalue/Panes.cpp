@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPoint>
-#include <QPointer>
 #include <QRadioButton>
 #include <QString>
 #include <QToolTip>
@@ -60,34 +59,30 @@ class AnsiValidator : public QValidator {
 };
 
 // The spin box reads a number with group separators by dropping them ("3,25"
-// under an English locale is 325) and goes on showing what was typed, so a
-// text with the field's group separator is refused before the spin box reads it.
-class GroupSeparatorRefusal : public QValidator {
+// under an English locale would be 325) while it goes on showing what was
+// typed. A text with the field's group separator is therefore never a value:
+// it stays in the field as typed, for the user to correct, and a field left
+// with it goes back to the value it last had, which it then shows. No
+// Q_OBJECT: the field stays a QDoubleSpinBox to everyone who looks at it.
+class NumberField : public QDoubleSpinBox {
   public:
-    GroupSeparatorRefusal(QWidget* field, const QValidator* spinBoxValidator)
-        : QValidator(field), field(field), inner(spinBoxValidator) {}
-
-    State validate(QString& input, int& position) const override {
-        const QString group(field->locale().groupSeparator());
-        refusedGroupSeparator = !group.isEmpty() && input.contains(group);
-        if (refusedGroupSeparator) {
-            return Invalid;
+    QValidator::State validate(QString& input, int& position) const override {
+        if (HoldsGroupSeparator(input)) {
+            return QValidator::Intermediate;
         }
-        return inner != nullptr ? inner->validate(input, position) : Acceptable;
+        return QDoubleSpinBox::validate(input, position);
     }
     void fixup(QString& input) const override {
-        if (inner != nullptr) {
-            inner->fixup(input);
+        // The spin box's own fixup would drop the separators and read 325.
+        if (!HoldsGroupSeparator(input)) {
+            QDoubleSpinBox::fixup(input);
         }
     }
 
-    // Whether the last text refused was refused for a group separator.
-    bool RefusedGroupSeparator() const { return refusedGroupSeparator; }
-
-  private:
-    QWidget* field;
-    QPointer<const QValidator> inner;
-    mutable bool refusedGroupSeparator = false;
+    bool HoldsGroupSeparator(const QString& text) const {
+        const QString group(locale().groupSeparator());
+        return !group.isEmpty() && text.contains(group);
+    }
 };
 
 }  // namespace
@@ -95,13 +90,12 @@ class GroupSeparatorRefusal : public QValidator {
 // ---- _AnalogPane ----
 
 _AnalogPane::_AnalogPane() {
-    spinBox = new QDoubleSpinBox;
+    auto* field = new NumberField;
+    spinBox = field;
     if (auto* edit = spinBox->findChild<QLineEdit*>()) {
-        auto* refusal = new GroupSeparatorRefusal(spinBox, edit->validator());
-        edit->setValidator(refusal);
-        // The refused separator leaves no trace in the field: say why at it.
-        connect(edit, &QLineEdit::inputRejected, this, [this, refusal] {
-            if (refusal->RefusedGroupSeparator()) {
+        // A separator typed stays visible but is no value: say why at the field.
+        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
+            if (field->HoldsGroupSeparator(text)) {
                 const QLocale locale = spinBox->locale();
                 QToolTip::showText(
                     spinBox->mapToGlobal(QPoint(0, spinBox->height())),

@@ -395,41 +395,53 @@ TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
     }
 }
 
-// Typed as one input (a paste, say): the spin box would read a text with
-// group separators with them dropped, while showing what was typed.
-TEST(AnalogPaneTest, GroupSeparatorsAreRefusedAndTheDecimalSeparatorIsTaken) {
+// A text with the locale's group separator stays in the field as typed but is
+// no value (the spin box alone would read "3,25" as 325): the field keeps the
+// value it had and, once the text is read, shows that value again. Typed as
+// one input (a paste, say) or key by key alike.
+TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
+    // 1.5 is the value before. Key by key, the field has taken what came
+    // before the separator as a value by the time the separator comes.
     const struct {
         QLocale::Language language;
         const char* typed;
-        const char* shown;  // the field's text afterwards
-        double value;
+        double atOnce;
+        double keyByKey;
     } cases[] = {
-        {QLocale::C, "3.25", "3.25", 3.25},
-        {QLocale::C, "3,25", "", 0.0},
-        {QLocale::C, "1,000", "", 0.0},
-        {QLocale::English, "3,25", "", 0.0},
-        {QLocale::English, "-12.5", "-12.5", -12.5},
-        {QLocale::German, "3,25", "3,25", 3.25},
-        {QLocale::German, "3.25", "", 0.0},
+        {QLocale::C, "3.25", 3.25, 3.25},          {QLocale::C, "3,25", 1.5, 3.0},
+        {QLocale::C, "1,000", 1.5, 1.0},           {QLocale::English, "3,25", 1.5, 3.0},
+        {QLocale::English, "-12.5", -12.5, -12.5}, {QLocale::German, "3,25", 3.25, 3.25},
+        {QLocale::German, "3.25", 1.5, 3.0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " in " +
-                     QLocale::languageToString(c.language).toStdString());
-        _AnalogPane pane;
-        pane.ConfigureForType(dialog::kTypeFloat64);
-        pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
-        pane.spinBox->clear();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(c.typed));
-        QCoreApplication::sendEvent(pane.spinBox, &press);
-        EXPECT_EQ(pane.spinBox->text(), QString::fromLatin1(c.shown));
-        pane.spinBox->interpretText();
-        EXPECT_EQ(pane.GetValue().toDouble(), c.value);
+    for (const bool keyByKey : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + " in " +
+                         QLocale::languageToString(c.language).toStdString() +
+                         (keyByKey ? ", key by key" : ", at once"));
+            _AnalogPane pane;
+            pane.ConfigureForType(dialog::kTypeFloat64);
+            pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
+            pane.SetValue(QVariant(1.5));
+            pane.spinBox->selectAll();
+            if (keyByKey) {
+                QTest::keyClicks(pane.spinBox, QString::fromLatin1(c.typed));
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromLatin1(c.typed));
+                QCoreApplication::sendEvent(pane.spinBox, &press);
+            }
+            EXPECT_EQ(pane.spinBox->text(), QString::fromLatin1(c.typed)) << "not shown as typed";
+            pane.spinBox->interpretText();
+            const double value = keyByKey ? c.keyByKey : c.atOnce;
+            EXPECT_EQ(pane.GetValue().toDouble(), value);
+            EXPECT_EQ(pane.spinBox->text(), pane.spinBox->textFromValue(value))
+                << "shows other than it holds";
+        }
     }
 }
 
-// Key by key, the refused separator is told at the field, and the field
-// reads what it shows; another refused key is told nothing of separators.
-TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOutAndToldAtTheField) {
+// The separator is told at the field as it is typed; another refused key is
+// told nothing of separators.
+TEST(AnalogPaneTest, AGroupSeparatorIsToldAtTheField) {
     _AnalogPane pane;
     pane.show();
     pane.ConfigureForType(dialog::kTypeFloat64);
@@ -439,12 +451,13 @@ TEST(AnalogPaneTest, AKeyByKeyGroupSeparatorIsLeftOutAndToldAtTheField) {
     EXPECT_EQ(pane.spinBox->text(), QLatin1String("3"));
     EXPECT_FALSE(QToolTip::isVisible());
     QTest::keyClicks(pane.spinBox, ",25");
-    EXPECT_EQ(pane.spinBox->text(), QLatin1String("325"));
+    EXPECT_EQ(pane.spinBox->text(), QLatin1String("3,25"));
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(),
               QLatin1String("Type numbers without \",\"; the decimal separator is \".\"."));
     pane.spinBox->interpretText();
-    EXPECT_EQ(pane.GetValue().toDouble(), 325.0);
+    EXPECT_EQ(pane.GetValue().toDouble(), 3.0);
+    EXPECT_EQ(pane.spinBox->text(), pane.spinBox->textFromValue(3.0));
 }
 
 // ---- the bit-array pane ----
