@@ -43,6 +43,9 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 
 // Opens a link (a reparse point) itself instead of what it leads to.
 constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+// Lets a folder be opened (for reading); without it only files open. A folder
+// held without FILE_SHARE_DELETE is neither renamed nor removed while held.
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
@@ -116,5 +119,33 @@ constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
 constexpr DWORD VOLUME_NAME_DOS = 0x0;
 DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
                                 DWORD dwFlags);
+
+// ---- a file's name by its handle ----
+
+enum FILE_INFO_BY_HANDLE_CLASS { FileRenameInfo = 3, FileDispositionInfo = 4 };
+
+// Gives the open file another name, the file itself whatever stands at its
+// old name now. FileName is a whole path of FileNameLength bytes (no
+// terminator needed), RootDirectory null; a buffer holds the structure and the
+// name. The handle needs DELETE access. ReplaceIfExists replaces a file of
+// that name unless it is open (ERROR_ACCESS_DENIED); a folder is never
+// replaced.
+struct FILE_RENAME_INFO {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[1];
+};
+
+// DeleteFile TRUE deletes the open file itself (the handle needs DELETE
+// access); its name goes when the handle is closed.
+struct FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+};
+
+// FileRenameInfo with a FILE_RENAME_INFO, FileDispositionInfo with a
+// FILE_DISPOSITION_INFO; FALSE with the last error on failure.
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                void* lpFileInformation, DWORD dwBufferSize);
 
 }  // namespace qv::platform

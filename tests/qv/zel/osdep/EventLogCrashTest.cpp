@@ -134,7 +134,7 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
                 // the victim, or by an earlier process killed at it).
                 ::waitpid(victim.pid, nullptr, 0);
                 victim.ended = true;
-                resizing += eventlog::Exists(windowsPath + u".new") ? 1 : 0;
+                resizing += eventlog::ReplacementsBeside(windowsPath).empty() ? 0 : 1;
             }
         }
         for (Writer& w : writers) {

@@ -469,7 +469,7 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
         }
         EXPECT_EQ(ReadBytes(elsewhere), "33 bytes that are not the log...");
         EXPECT_FALSE(fs::exists(target.string() + ".missing"));
-        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(ReplacementsBeside(Path()).empty());
         fs::remove_all(host);
     }
 }
