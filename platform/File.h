@@ -34,6 +34,10 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
 
+// Access enough to ask about a file (GetFileInformationByHandle), not to
+// read it.
+constexpr DWORD FILE_READ_ATTRIBUTES = 0x00000080;
+
 // Creation dispositions.
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;

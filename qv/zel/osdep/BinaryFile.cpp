@@ -289,6 +289,31 @@ bool BinaryFile::MoveTo(const DllWString& path) {
                                                 static_cast<platform::DWORD>(bytes)) != 0;
 }
 
+bool BinaryFile::IsNamed(const DllWString& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    const platform::HANDLE named = platform::CreateFileW(
+        path.Text(), platform::FILE_READ_ATTRIBUTES,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, platform::OPEN_EXISTING,
+        platform::FILE_FLAG_OPEN_REPARSE_POINT | platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == platform::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION mine{};
+    platform::BY_HANDLE_FILE_INFORMATION found{};
+    const bool same = platform::GetFileInformationByHandle(handle, &mine) &&
+                      platform::GetFileInformationByHandle(named, &found) &&
+                      (found.dwFileAttributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                      mine.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+                      mine.nFileIndexHigh == found.nFileIndexHigh &&
+                      mine.nFileIndexLow == found.nFileIndexLow;
+    platform::CloseHandle(named);
+    return same;
+}
+
 bool BinaryFile::Delete() {
     if (!IsOpen()) {
         return false;

@@ -81,6 +81,9 @@ class BinaryFile {
     bool MoveTo(const DllWString& path);
     // Deletes the open file itself and closes it.
     bool Delete();
+    // Whether `path` names the open file itself (by the file's identity), and
+    // not a link or another file that took the name.
+    bool IsNamed(const DllWString& path);
 
   private:
     std::int32_t descriptor = -1;

@@ -481,9 +481,11 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
 // file stays.
 bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized) {
     BinaryFile fresh;
+    DllWString freshPath;
     for (int attempt = 0; attempt < 4 && !fresh.IsOpen(); ++attempt) {
-        if (fresh.TryOpenPlain(ReplacementName(path), BinaryFile::Missing::Create,
-                               BinaryFile::Existing::Fail, &way) != 0 &&
+        freshPath = ReplacementName(path);
+        if (fresh.TryOpenPlain(freshPath, BinaryFile::Missing::Create, BinaryFile::Existing::Fail,
+                               &way) != 0 &&
             *platform::_errno() != EEXIST) {
             break;
         }
@@ -491,10 +493,14 @@ bool InternalEventLog::Replace(const std::vector<char>& rows, std::uint64_t keep
     bool built = fresh.IsOpen() && WriteLog(fresh, wantedCapacity, rows, keep, resized);
     // Windows replaces no file that is open, this log's own included.
     file.Close();
-    if (built && !fresh.MoveTo(path)) {
+    // Windows lets no one rename the file while it is open here; a system
+    // that moves it by the name it remembers is checked first, and what took
+    // the name is left alone.
+    const bool ownName = fresh.IsOpen() && fresh.IsNamed(freshPath);
+    if (built && (!ownName || !fresh.MoveTo(path))) {
         built = false;
     }
-    if (!built) {
+    if (!built && ownName) {
         fresh.Delete();
     }
     return built;
