@@ -67,17 +67,18 @@ elseif(CASE STREQUAL "swap-during-resize")
     while (-e $flag) {
       rename($logs, "$logs.away") or next;
       symlink($outside, $logs);
-      select(undef, undef, undef, 0.0002);
+      select(undef, undef, undef, 0.001);
       unlink($logs);
       rename("$logs.away", $logs);
+      select(undef, undef, undef, 0.0005);
       $n++;
     }']=])
   string(APPEND swap " '${logs}' '${outside}' '${FOLDER}/swapping'")
-  foreach(round 1 2 3)
+  foreach(round 1 2 3 4 5)
     writer_command(small 10 3 small${round})
     writer_command(large 99999 40 large${round})
     file(WRITE "${FOLDER}/swapping" "")
-    execute_process(COMMAND sh -c "(${small}; ${large}; ${small}; rm '${FOLDER}/swapping') & ${swap}; wait"
+    execute_process(COMMAND sh -c "(${small}; ${large}; ${small}; ${large}; ${small}; rm '${FOLDER}/swapping') & ${swap}; wait"
                     RESULT_VARIABLE ran)
     if(NOT ran EQUAL 0)
       message(FATAL_ERROR "the swapping ended with ${ran}")
