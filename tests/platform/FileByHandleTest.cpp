@@ -159,6 +159,51 @@ TEST_F(FileByHandleTest, TheFileItselfMovesOrGoesWhateverTookItsName) {
     }
 }
 
+// What the emulation takes: a whole path without a root folder, a name that
+// fits the buffer, the two classes; anything else is an invalid parameter.
+TEST_F(FileByHandleTest, ARequestTheEmulationDoesNotTakeIsAnInvalidParameter) {
+    const std::u16string fresh = folder / u"fresh";
+    const seam::HANDLE file = OpenOwnFile(fresh, "ours");
+    ASSERT_NE(file, seam::INVALID_HANDLE_VALUE);
+    seam::FILE_RENAME_INFO info{};
+    info.FileName[0] = u'x';
+    struct Case {
+        const char* what;
+        seam::HANDLE root;
+        seam::DWORD nameBytes;
+        seam::DWORD size;
+    };
+    const seam::DWORD whole = sizeof info;
+    const Case cases[] = {
+        {"a root folder", file, 2, whole},
+        {"half a character", nullptr, 1, whole},
+        {"a name beyond the buffer", nullptr, 64, whole},
+        {"a buffer shorter than the structure", nullptr, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        info.RootDirectory = c.root;
+        info.FileNameLength = c.nameBytes;
+        EXPECT_FALSE(seam::SetFileInformationByHandle(file, seam::FileRenameInfo, &info, c.size));
+        EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_FALSE(seam::SetFileInformationByHandle(file, seam::FileRenameInfo, nullptr, whole));
+    EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(seam::SetFileInformationByHandle(
+        file, static_cast<seam::FILE_INFO_BY_HANDLE_CLASS>(0), &info, whole));
+    EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_PARAMETER);
+    seam::FILE_DISPOSITION_INFO keep{0};
+    EXPECT_FALSE(seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &keep, 0));
+    EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &keep,
+                                                 sizeof keep));
+    EXPECT_FALSE(seam::SetFileInformationByHandle(reinterpret_cast<seam::HANDLE>(7),
+                                                  seam::FileDispositionInfo, &keep, sizeof keep));
+    EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_HANDLE);
+    seam::CloseHandle(file);
+    EXPECT_EQ(ReadBytes(fresh), "ours");
+}
+
 // A held folder that the host moves away and replaces with a link: paths
 // through it still lead into it, wherever it is now.
 TEST_F(FileByHandleTest, PathsThroughAHeldFolderLeadIntoItWhereverTheHostMovesIt) {
