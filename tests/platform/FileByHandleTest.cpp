@@ -29,10 +29,9 @@ using qv::test::eventlog::WriteBytes;
 constexpr seam::DWORD kShareReadWrite = seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE;
 
 seam::HANDLE HoldFolder(const std::u16string& path) {
-    return seam::CreateFileW(path.c_str(), seam::GENERIC_READ, kShareReadWrite, nullptr,
-                             seam::OPEN_EXISTING,
-                             seam::FILE_FLAG_BACKUP_SEMANTICS | seam::FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
+    return seam::CreateFileW(
+        path.c_str(), seam::GENERIC_READ, kShareReadWrite, nullptr, seam::OPEN_EXISTING,
+        seam::FILE_FLAG_BACKUP_SEMANTICS | seam::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 // A file with `bytes` in it, open for renaming and deleting by its handle.
@@ -52,8 +51,8 @@ bool RenameByHandle(seam::HANDLE file, const std::u16string& to, bool replace = 
     info->ReplaceIfExists = replace ? 1 : 0;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<seam::DWORD>(to.size() * sizeof(char16_t));
-    auto* name = reinterpret_cast<char16_t*>(reinterpret_cast<unsigned char*>(storage.data()) +
-                                             nameAt);
+    auto* name =
+        reinterpret_cast<char16_t*>(reinterpret_cast<unsigned char*>(storage.data()) + nameAt);
     to.copy(name, to.size());
     name[to.size()] = u'\0';
     return seam::SetFileInformationByHandle(
@@ -63,8 +62,8 @@ bool RenameByHandle(seam::HANDLE file, const std::u16string& to, bool replace = 
 
 bool DeleteByHandle(seam::HANDLE file) {
     seam::FILE_DISPOSITION_INFO gone{1};
-    return seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &gone,
-                                            sizeof gone) != 0;
+    return seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &gone, sizeof gone) !=
+           0;
 }
 
 class FileByHandleTest : public ::testing::Test {
@@ -195,8 +194,8 @@ TEST_F(FileByHandleTest, ARequestTheEmulationDoesNotTakeIsAnInvalidParameter) {
     seam::FILE_DISPOSITION_INFO keep{0};
     EXPECT_FALSE(seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &keep, 0));
     EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_PARAMETER);
-    EXPECT_TRUE(seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &keep,
-                                                 sizeof keep));
+    EXPECT_TRUE(
+        seam::SetFileInformationByHandle(file, seam::FileDispositionInfo, &keep, sizeof keep));
     EXPECT_FALSE(seam::SetFileInformationByHandle(reinterpret_cast<seam::HANDLE>(7),
                                                   seam::FileDispositionInfo, &keep, sizeof keep));
     EXPECT_EQ(seam::GetLastError(), seam::ERROR_INVALID_HANDLE);
@@ -216,8 +215,8 @@ TEST_F(FileByHandleTest, PathsThroughAHeldFolderLeadIntoItWhereverTheHostMovesIt
     fs::create_directory_symlink(HostPathOf(outside.Path()), HostPathOf(held));
 
     const seam::HANDLE file = seam::CreateFileW(
-        (held + u"\\log.html").c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE,
-        kShareReadWrite, nullptr, seam::CREATE_NEW, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+        (held + u"\\log.html").c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE, kShareReadWrite,
+        nullptr, seam::CREATE_NEW, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, seam::INVALID_HANDLE_VALUE);
     char16_t path[1024];
     const seam::DWORD length = seam::GetFinalPathNameByHandleW(file, path, 1024, 0);

@@ -166,6 +166,7 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     // name left, so it is known by its count of names, before the name check.
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
     bool replaced = false;
+    bool elsewhere = false;
     for (int attempt = 0; attempt < kReplacedOpenAttempts; ++attempt) {
         handle = openAsAsked();
         if (handle == platform::INVALID_HANDLE_VALUE) {
@@ -183,6 +184,10 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         if (plain && OpenedByItsOwnName(handle, path, folder)) {
             break;
         }
+        // A plain file, but not in the folder held as it was when held: the
+        // folder has been moved, which only a system that lets the held
+        // folder go can do, and may come back.
+        elsewhere = plain && folder != nullptr;
         if (plain && existing == Existing::Fail) {
             // Made here, and not where it was asked for: it goes again.
             platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
@@ -197,7 +202,7 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     }
     if (handle == platform::INVALID_HANDLE_VALUE) {
         // Replaced at every attempt is a busy file, not a wrong one.
-        *platform::_errno() = replaced ? EAGAIN : EACCES;
+        *platform::_errno() = replaced || elsewhere ? EAGAIN : EACCES;
         return -1;
     }
     const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),

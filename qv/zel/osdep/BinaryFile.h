@@ -45,7 +45,8 @@ class BinaryFile {
     // (ENOENT, EEXIST, EACCES...; EAGAIN when other files kept taking its
     // place while it was being opened). With `folder`, the file must be the
     // path's last name directly in the folder held, by whole final paths (a
-    // file it made elsewhere is deleted again). A file made with
+    // file it made elsewhere is deleted again; EAGAIN, as the folder may
+    // come back). A file made with
     // Existing::Fail is this opening's own: it can be renamed and deleted by
     // its handle (MoveTo, Delete).
     int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open,

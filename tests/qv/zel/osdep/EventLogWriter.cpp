@@ -59,8 +59,8 @@ std::unique_ptr<qv::zel::osdep::InternalEventLog> OpenLog(const std::string& pat
     for (const std::string& name : names) {
         appended.emplace_back(name.c_str());
     }
-    return std::make_unique<qv::zel::osdep::InternalEventLog>(
-        DllWString(given.c_str()), appended, DllWString(file.c_str()), rows, 0);
+    return std::make_unique<qv::zel::osdep::InternalEventLog>(DllWString(given.c_str()), appended,
+                                                              DllWString(file.c_str()), rows, 0);
 }
 
 int Append(const char* path, std::uint32_t rows, long count, const std::string& name, bool acks,

@@ -477,7 +477,7 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
 #ifndef _WIN32
 // The host can move a folder the log holds, which Windows forbids: the log
 // then gives up rather than follow the folder, and writes nothing there nor
-// where a link in its place leads.
+// where a link in its place leads; once the folder is back, it goes on.
 TEST_F(InternalEventLogTest, ALogWhoseFolderTheHostMovesGivesUp) {
     namespace fs = std::filesystem;
     const std::u16string logs = folder / u"logs";
@@ -509,6 +509,14 @@ TEST_F(InternalEventLogTest, ALogWhoseFolderTheHostMovesGivesUp) {
     EXPECT_TRUE(ReplacementsBeside(moved).empty());
     EXPECT_EQ(ReadBytes(outside / u"log.html"), "33 bytes that are not the log...");
     EXPECT_TRUE(ReplacementsBeside(outside / u"log.html").empty());
+
+    fs::remove(qv::test::HostPathOf(logs));
+    fs::rename(qv::test::HostPathOf(folder / u"moved"), qv::test::HostPathOf(logs));
+    ASSERT_TRUE(Log(log, "event 2"));
+    const LogFile file = ReadLog(path);
+    EXPECT_EQ(file.Capacity(), 3U);
+    EXPECT_EQ(file.Description(1), "event 1");
+    EXPECT_EQ(file.Description(2), "event 2");
 }
 #endif
 
