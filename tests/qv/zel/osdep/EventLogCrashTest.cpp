@@ -235,6 +235,14 @@ void RunRounds(bool hostile) {
 
         const std::string bytes = eventlog::ReadBytes(windowsPath);
         const eventlog::LogFile file{bytes};
+        if (hostile && bytes.empty()) {
+            // Every writer met a link on its way, or was killed before it made
+            // the log: none may have been told an event went in.
+            for (const Writer& w : writers) {
+                EXPECT_EQ(w.acknowledged, "");
+            }
+            continue;
+        }
         ASSERT_GE(bytes.size(), 643U) << "no log after the round";
         const std::uint32_t capacity = file.Capacity();
         ASSERT_EQ(eventlog::LogFileFault(bytes, capacity, nullptr, eventlog::LogState::Readable),
