@@ -15,7 +15,7 @@ namespace qv::zel::osdep {
 
 class HeldFolders {
   public:
-    HeldFolders() noexcept = default;  // holds nothing
+    HeldFolders() = default;  // holds nothing
     ~HeldFolders();
     HeldFolders(const HeldFolders&) = delete;
     HeldFolders& operator=(const HeldFolders&) = delete;
