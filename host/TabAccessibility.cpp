@@ -18,7 +18,7 @@ QString WithoutMnemonic(QString text) {
 
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
   public:
-    TabAccessible(QTabBar* bar, int index) : bar(bar), index(index) {}
+    TabAccessible(QTabBar* tabBar, int tabIndex) : bar(tabBar), index(tabIndex) {}
 
     bool isValid() const override { return bar != nullptr && index < bar->count(); }
     QObject* object() const override { return nullptr; }

@@ -34,6 +34,10 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
 
+// Access enough to ask about a file (GetFileInformationByHandle), not to
+// read it.
+constexpr DWORD FILE_READ_ATTRIBUTES = 0x00000080;
+
 // Creation dispositions.
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
@@ -43,6 +47,9 @@ constexpr DWORD TRUNCATE_EXISTING = 5;
 
 // Opens a link (a reparse point) itself instead of what it leads to.
 constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+// Lets a folder be opened (for reading); without it only files open. A folder
+// held without FILE_SHARE_DELETE is neither renamed nor removed while held.
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 namespace detail {
 // The handle's bits, named so that the Win32 backend can check them.
@@ -120,5 +127,36 @@ constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
 constexpr DWORD VOLUME_NAME_DOS = 0x0;
 DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFilePath,
                                 DWORD dwFlags);
+
+// ---- a file's name by its handle ----
+
+// What SetFileInformationByHandle sets (the system's enumeration, by number).
+using FILE_INFO_BY_HANDLE_CLASS = int;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileRenameInfo = 3;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileDispositionInfo = 4;
+
+// Gives the open file another name, the file itself whatever stands at its
+// old name now. FileName is a whole path of FileNameLength bytes (no
+// terminator needed), RootDirectory null; a buffer holds the structure and the
+// name. The handle needs DELETE access. ReplaceIfExists replaces a file of
+// that name unless it is open (ERROR_ACCESS_DENIED); a folder is never
+// replaced.
+struct FILE_RENAME_INFO {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[1];
+};
+
+// DeleteFile TRUE deletes the open file itself (the handle needs DELETE
+// access); its name goes when the handle is closed.
+struct FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+};
+
+// FileRenameInfo with a FILE_RENAME_INFO, FileDispositionInfo with a
+// FILE_DISPOSITION_INFO; FALSE with the last error on failure.
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                void* lpFileInformation, DWORD dwBufferSize);
 
 }  // namespace qv::platform

@@ -18,6 +18,7 @@ using ULONG = std::uint32_t;
 using UINT = std::uint32_t;
 using INT = std::int32_t;
 using BOOL = std::int32_t;
+using BOOLEAN = std::uint8_t;
 using HRESULT = std::int32_t;
 using LCID = DWORD;
 using SIZE_T = std::size_t;

@@ -2,6 +2,7 @@
 // its texts, and its wide directory creation on the drive map.
 #include "platform/CRuntime.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/emulated/DriveMap.h"
+#include "platform/emulated/FileHandle.h"
 #include "platform/emulated/RuntimeError.h"
 
 namespace qv::platform {
@@ -85,7 +87,9 @@ int _wmkdir(const WCHAR* dirname) {
         t_runtimeError = EINVAL;
         return -1;
     }
-    if (::mkdir(host.c_str(), 0777) == 0) {
+    // Below a held folder, in that folder wherever the host has moved it.
+    const emulated::AnchoredPath at(host);
+    if (::mkdirat(at.Folder(), at.Rest(), 0777) == 0) {
         return 0;
     }
     const int hostError = errno;

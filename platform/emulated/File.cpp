@@ -10,7 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/emulated/DriveMap.h"
@@ -66,7 +70,62 @@ bool MapPathText(const WCHAR* windowsPath, std::string& host) {
     return false;
 }
 
+// The folders held without delete sharing, by the host path they were
+// opened by, and their descriptors.
+struct HeldFolder {
+    std::string host;
+    int fd;
+};
+std::mutex g_heldLock;
+std::vector<HeldFolder> g_held;
+
+std::string WithoutTrailingSlashes(std::string host) {
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    return host;
+}
+
 }  // namespace
+
+namespace emulated {
+
+AnchoredPath::AnchoredPath(const std::string& host) : folder(AT_FDCWD), rest(host) {
+    const std::lock_guard<std::mutex> guard(g_heldLock);
+    const HeldFolder* deepest = nullptr;
+    for (const HeldFolder& h : g_held) {
+        if (host.size() > h.host.size() + 1 && host.compare(0, h.host.size(), h.host) == 0 &&
+            host[h.host.size()] == '/' &&
+            (deepest == nullptr || h.host.size() > deepest->host.size())) {
+            deepest = &h;
+        }
+    }
+    if (deepest != nullptr) {
+        const int copy = ::fcntl(deepest->fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) {
+            folder = copy;
+            rest = host.substr(deepest->host.size() + 1);
+        }
+    }
+}
+
+AnchoredPath::~AnchoredPath() {
+    if (folder != AT_FDCWD) {
+        ::close(folder);
+    }
+}
+
+void ForgetHeldFolder(int fd) {
+    const std::lock_guard<std::mutex> guard(g_heldLock);
+    for (std::size_t i = 0; i < g_held.size(); ++i) {
+        if (g_held[i].fd == fd) {
+            g_held.erase(g_held.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+}  // namespace emulated
 
 DWORD GetTempPathW(DWORD nBufferLength, WCHAR* lpBuffer) {
     if (const std::uint32_t error = g_tempPathError.load(); error != 0) {
@@ -91,8 +150,9 @@ DWORD GetFileAttributesW(const WCHAR* lpFileName) {
     if (!MapPathText(lpFileName, host)) {
         return INVALID_FILE_ATTRIBUTES;
     }
+    const emulated::AnchoredPath at(host);
     struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0) {
+    if (::fstatat(at.Folder(), at.Rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : MissingPathError(host));
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -101,8 +161,9 @@ DWORD GetFileAttributesW(const WCHAR* lpFileName) {
     if (S_ISLNK(st.st_mode)) {
         link = FILE_ATTRIBUTE_REPARSE_POINT;
         struct stat target {};
-        st.st_mode =
-            ::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode) ? S_IFDIR : S_IFREG;
+        st.st_mode = ::fstatat(at.Folder(), at.Rest(), &target, 0) == 0 && S_ISDIR(target.st_mode)
+                         ? S_IFDIR
+                         : S_IFREG;
     }
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     // The attribute is the file's own, for every account: no write permission
@@ -153,9 +214,65 @@ int HandleDescriptor(HANDLE handle) {
     return fd;
 }
 
+// Whether a handle holds the file or folder at the path without delete
+// sharing (kNoDeleteShareOffset). A link is never held itself.
+bool DeniesDelete(const emulated::AnchoredPath& at) {
+    const int fd = ::openat(at.Folder(), at.Rest(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct flock mark {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = static_cast<off_t>(emulated::kNoDeleteShareOffset);
+    mark.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &mark) == 0 && mark.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Takes the file that a rename is to replace from every opener: the
+// descriptor holding its open mark exclusively, or -1 with the last error
+// set (ERROR_ACCESS_DENIED: it is open, or a folder). `none` is set when
+// nothing has that name.
+int TakeReplacedFile(const emulated::AnchoredPath& at, bool replace, bool& none) {
+    struct stat st {};
+    none = ::fstatat(at.Folder(), at.Rest(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    if (none) {
+        return -1;
+    }
+    if (!replace) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A link or another special file is replaced as it is, unheld.
+        return ::openat(at.Folder(), at.Rest(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    // An open file is not replaced: every open descriptor holds its mark.
+    const int held = ::openat(at.Folder(), at.Rest(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct flock mark {};
+    mark.l_type = F_WRLCK;
+    mark.l_whence = SEEK_SET;
+    mark.l_start = static_cast<off_t>(emulated::kOpenMarkOffset);
+    mark.l_len = 1;
+    if (held < 0 || ::fcntl(held, F_OFD_SETLK, &mark) != 0) {
+        if (held >= 0) {
+            ::close(held);
+        }
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return held;
+}
+
 }  // namespace
 
-HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    void* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
     // Security attributes and templates are not emulated.
@@ -203,19 +320,20 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwSha
     if (truncate) {
         flags &= ~O_TRUNC;
     }
+    const emulated::AnchoredPath at(host);
     struct stat st {};
-    if (write && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+    if (write && ::fstatat(at.Folder(), at.Rest(), &st, 0) == 0 && !S_ISDIR(st.st_mode) &&
         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         SetLastError(ERROR_ACCESS_DENIED);  // the read-only attribute, as _wsopen_s has it
         return INVALID_HANDLE_VALUE;
     }
     int fd;
     do {
-        fd = ::open(host.c_str(), flags, 0666);
+        fd = ::openat(at.Folder(), at.Rest(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == ELOOP && ownLink && (flags & O_EXCL) == 0) {
         // The link itself: a handle that can be asked about, not read.
-        fd = ::open(host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        fd = ::openat(at.Folder(), at.Rest(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             return emulated::FileHandleOf(fd);
         }
@@ -225,23 +343,38 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD /*dwSha
         SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : PathError(errno, host));
         return INVALID_HANDLE_VALUE;
     }
-    // A folder opens only for backup semantics, which the module never asks for.
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder opens only for backup semantics, and then for reading alone.
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (folder && (write || (dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) == 0)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!emulated::MarkOpen(fd)) {
-        ::close(fd);
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return INVALID_HANDLE_VALUE;
+    if (!folder) {
+        if (!emulated::MarkOpen(fd)) {
+            ::close(fd);
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (truncate && ::ftruncate(fd, 0) != 0) {
+            const int error = errno;
+            ::close(fd);
+            SetLastError(PathError(error, host));
+            return INVALID_HANDLE_VALUE;
+        }
     }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        SetLastError(PathError(error, host));
-        return INVALID_HANDLE_VALUE;
+    if ((dwShareMode & FILE_SHARE_DELETE) == 0) {
+        struct flock mark {};
+        mark.l_type = F_RDLCK;
+        mark.l_whence = SEEK_SET;
+        mark.l_start = static_cast<off_t>(emulated::kNoDeleteShareOffset);
+        mark.l_len = 1;
+        ::fcntl(fd, F_OFD_SETLK, &mark);  // only a rename's check ever asks for it exclusively
+        if (folder && ownLink) {
+            const std::lock_guard<std::mutex> guard(g_heldLock);
+            g_held.push_back({WithoutTrailingSlashes(host), fd});
+        }
     }
     return emulated::FileHandleOf(fd);
 }
@@ -363,39 +496,23 @@ BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DW
         SetLastError(InjectedError(error));
         return FALSE;
     }
+    const emulated::AnchoredPath source(from);
+    const emulated::AnchoredPath target(to);
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) {
+    if (::fstatat(source.Folder(), source.Rest(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         SetLastError(PathError(errno, from));
         return FALSE;
     }
-    int held = -1;  // the replaced file, held until it is replaced
-    if (::lstat(to.c_str(), &st) == 0) {
-        if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        if (S_ISREG(st.st_mode)) {
-            // An open file is not replaced: every open descriptor holds its mark.
-            held = ::open(to.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct flock mark {};
-            mark.l_type = F_WRLCK;
-            mark.l_whence = SEEK_SET;
-            mark.l_start = static_cast<off_t>(emulated::kOpenMarkOffset);
-            mark.l_len = 1;
-            if (held < 0 || ::fcntl(held, F_OFD_SETLK, &mark) != 0) {
-                if (held >= 0) {
-                    ::close(held);
-                }
-                SetLastError(ERROR_ACCESS_DENIED);
-                return FALSE;
-            }
-        }
+    if (DeniesDelete(source)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
-    const int result = ::rename(from.c_str(), to.c_str());
+    bool none = false;
+    const int held = TakeReplacedFile(target, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0, none);
+    if (held < 0 && !none) {
+        return FALSE;
+    }
+    const int result = ::renameat(source.Folder(), source.Rest(), target.Folder(), target.Rest());
     const int error = errno;
     if (held >= 0) {
         ::close(held);
@@ -451,16 +568,149 @@ BOOL DeleteFileW(const WCHAR* lpFileName) {
     if (!MapPath(lpFileName, host)) {
         return FALSE;
     }
+    const emulated::AnchoredPath at(host);
     struct stat st {};
-    if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstatat(at.Folder(), at.Rest(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(host.c_str()) != 0) {
+    if (DeniesDelete(at)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (::unlinkat(at.Folder(), at.Rest(), 0) != 0) {
         SetLastError(PathError(errno, host));
         return FALSE;
     }
     return TRUE;
+}
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The host path of the open file's name, when the name is still the file's.
+bool NameOfOpenFile(int fd, std::string& host, struct stat& self) {
+    char resolved[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), resolved, sizeof resolved - 1);
+    struct stat named {};
+    if (size <= 0 || ::fstat(fd, &self) != 0 || S_ISDIR(self.st_mode)) {
+        return false;
+    }
+    host.assign(resolved, static_cast<std::size_t>(size));
+    return ::lstat(host.c_str(), &named) == 0 && SameFile(named, self);
+}
+
+// The rename of an open file: the file itself takes the new name, whatever
+// came to stand at its old one, and replaces what had the new one.
+BOOL RenameOpenFile(int fd, const FILE_RENAME_INFO& info, DWORD size) {
+    constexpr std::size_t nameAt = offsetof(FILE_RENAME_INFO, FileName);
+    if (info.RootDirectory != nullptr || size < nameAt || info.FileNameLength % 2 != 0 ||
+        info.FileNameLength > size - nameAt) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // only whole paths are emulated
+        return FALSE;
+    }
+    const std::u16string name(info.FileName, info.FileNameLength / 2);
+    std::string to;
+    if (!MapPath(name.c_str(), to)) {
+        return FALSE;
+    }
+    if (int error = 0;
+        emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Replace, error)) {
+        SetLastError(InjectedError(error));
+        return FALSE;
+    }
+    std::string from;
+    struct stat self {};
+    if (!NameOfOpenFile(fd, from, self)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const emulated::AnchoredPath target(to);
+    bool none = false;
+    const int held = TakeReplacedFile(target, info.ReplaceIfExists != 0, none);
+    if (held < 0 && !none) {
+        return FALSE;
+    }
+    struct stat replaced {};
+    if (held >= 0 && ::fstat(held, &replaced) == 0 && SameFile(replaced, self)) {
+        ::close(held);
+        return TRUE;  // already its name
+    }
+    // The host renames names, not files: the two are swapped in one step and
+    // swapped back unless the file the handle has went in.
+    const unsigned mode = held >= 0 ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    int result = ::renameat2(AT_FDCWD, from.c_str(), target.Folder(), target.Rest(), mode);
+    if (result != 0 && errno == EINVAL) {
+        // A file system that swaps no names: the name was checked just before.
+        result = ::renameat(AT_FDCWD, from.c_str(), target.Folder(), target.Rest());
+    }
+    DWORD error = result == 0 ? ERROR_SUCCESS : PathError(errno, to);
+    struct stat now {};
+    if (result == 0 && (::fstatat(target.Folder(), target.Rest(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        !SameFile(now, self))) {
+        if (held >= 0) {
+            ::renameat2(AT_FDCWD, from.c_str(), target.Folder(), target.Rest(), RENAME_EXCHANGE);
+        } else {
+            ::renameat2(target.Folder(), target.Rest(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
+        }
+        result = -1;
+        error = ERROR_ACCESS_DENIED;
+    } else if (result == 0 && held >= 0) {
+        // The replaced file now has the old name: it goes, if it is still the one.
+        if (::lstat(from.c_str(), &now) == 0 && SameFile(now, replaced)) {
+            ::unlink(from.c_str());
+        }
+    }
+    if (held >= 0) {
+        ::close(held);
+    }
+    if (result != 0) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                void* lpFileInformation, DWORD dwBufferSize) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return FALSE;
+    }
+    if (lpFileInformation == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    switch (FileInformationClass) {
+        case FileRenameInfo:
+            return RenameOpenFile(fd, *static_cast<const FILE_RENAME_INFO*>(lpFileInformation),
+                                  dwBufferSize);
+        case FileDispositionInfo: {
+            if (dwBufferSize < sizeof(FILE_DISPOSITION_INFO)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+            if (static_cast<const FILE_DISPOSITION_INFO*>(lpFileInformation)->DeleteFile == 0) {
+                return TRUE;
+            }
+            // The name goes at once, where Windows waits for the handle's close.
+            std::string host;
+            struct stat self {};
+            if (!NameOfOpenFile(fd, host, self) || ::unlink(host.c_str()) != 0) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            return TRUE;
+        }
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }
 
 namespace emulated {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Types.h"
 #include "platform/emulated/Hooks.h"
@@ -33,6 +34,34 @@ inline int DescriptorOf(HANDLE handle) {
 // kOpenMarkPatienceMs: the open is to fail with a sharing violation.
 constexpr long kOpenMarkPatienceMs = 1000;
 bool MarkOpen(int fd);
+
+// Windows renames and deletes no file or folder that a handle holds without
+// FILE_SHARE_DELETE. Such a handle holds a shared lock on the byte before the
+// open mark, which a rename or delete by name looks for.
+constexpr std::int64_t kNoDeleteShareOffset = kOpenMarkOffset - 1;
+
+// So a path through a held folder keeps leading into it, as on Windows, where
+// it cannot be renamed: the host can move it all the same, so what lies below
+// a held folder is reached from its descriptor. A host path as a folder's
+// descriptor and the rest of the path: below the deepest held folder, a
+// duplicate of its descriptor; elsewhere AT_FDCWD and the whole path.
+class AnchoredPath {
+  public:
+    explicit AnchoredPath(const std::string& host);
+    ~AnchoredPath();
+    AnchoredPath(const AnchoredPath&) = delete;
+    AnchoredPath& operator=(const AnchoredPath&) = delete;
+
+    int Folder() const { return folder; }
+    const char* Rest() const { return rest.c_str(); }
+
+  private:
+    int folder;
+    std::string rest;
+};
+
+// A handle of a held folder is closed: paths no longer lead through it.
+void ForgetHeldFolder(int fd);
 
 // Counts a call of that kind; true (with the error to report in `error`) when
 // it is to fail. Stops the process first if a planned stop is due.

@@ -120,6 +120,7 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 
 BOOL CloseHandle(HANDLE hObject) {
     if (const int fd = emulated::DescriptorOf(hObject); fd >= 0) {
+        emulated::ForgetHeldFolder(fd);
         return ::close(fd) == 0 || errno == EINTR ? TRUE : FALSE;
     }
     std::lock_guard<std::mutex> guard(g_tableLock);

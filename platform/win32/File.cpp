@@ -73,4 +73,11 @@ DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFile
                                        dwFlags);
 }
 
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                void* lpFileInformation, DWORD dwBufferSize) {
+    return ::SetFileInformationByHandle(
+        hFile, static_cast<::FILE_INFO_BY_HANDLE_CLASS>(FileInformationClass), lpFileInformation,
+        dwBufferSize);
+}
+
 }  // namespace qv::platform

@@ -53,6 +53,7 @@
     X(OPEN_EXISTING) X(OPEN_ALWAYS) X(TRUNCATE_EXISTING) X(FILE_TYPE_UNKNOWN) X(FILE_TYPE_DISK)    \
     X(FILE_TYPE_CHAR) X(FILE_TYPE_PIPE) X(LOCKFILE_FAIL_IMMEDIATELY) X(LOCKFILE_EXCLUSIVE_LOCK)    \
     X(MOVEFILE_REPLACE_EXISTING) X(FILE_NAME_NORMALIZED) X(VOLUME_NAME_DOS)                        \
+    X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES)  \
     /* Locale.h */                                                                                 \
     X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
     X(CSTR_LESS_THAN) X(CSTR_EQUAL) X(CSTR_GREATER_THAN) X(LOCALE_SDECIMAL) X(LOCALE_SSHORTDATE)   \
@@ -185,6 +186,7 @@ static_assert(SameInteger<seam::ULONG, ::ULONG>);
 static_assert(SameInteger<seam::UINT, ::UINT>);
 static_assert(SameInteger<seam::INT, ::INT>);
 static_assert(SameInteger<seam::BOOL, ::BOOL>);
+static_assert(SameInteger<seam::BOOLEAN, ::BOOLEAN>);
 static_assert(SameInteger<seam::HRESULT, ::HRESULT>);
 static_assert(SameInteger<seam::LCID, ::LCID>);
 static_assert(SameInteger<seam::LCTYPE, ::LCTYPE>);
@@ -231,6 +233,15 @@ QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileSizeLow)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nNumberOfLinks)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileIndexHigh)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileIndexLow)
+
+static_assert(sizeof(seam::FILE_RENAME_INFO) == sizeof(::FILE_RENAME_INFO) &&
+              alignof(seam::FILE_RENAME_INFO) == alignof(::FILE_RENAME_INFO));
+QV_CHECK_FIELD(FILE_RENAME_INFO, ReplaceIfExists)
+QV_CHECK_FIELD(FILE_RENAME_INFO, RootDirectory)
+QV_CHECK_FIELD(FILE_RENAME_INFO, FileNameLength)
+QV_CHECK_FIELD(FILE_RENAME_INFO, FileName)
+// One BOOLEAN (its field's name is a macro of the system's headers).
+static_assert(sizeof(seam::FILE_DISPOSITION_INFO) == sizeof(::FILE_DISPOSITION_INFO));
 #undef QV_CHECK_FIELD
 
 // The seam's critical section is storage that the system's is built in.

@@ -87,6 +87,25 @@ inline bool Exists(const std::u16string& windowsPath) {
     return std::filesystem::exists(HostPathOf(windowsPath), ignored);
 }
 
+// The names of the new files a resize writes beside the log
+// ("<log>.<16 hexadecimal digits>.new") that are there now.
+inline std::vector<std::string> ReplacementsBeside(const std::u16string& logPath) {
+    const std::filesystem::path log = HostPathOf(logPath);
+    const std::string stem = log.filename().string() + ".";
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(log.parent_path(), ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == stem.size() + 20 && name.compare(0, stem.size(), stem) == 0 &&
+            name.compare(name.size() - 4, 4, ".new") == 0) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// Whether the program runs under Wine, whose differences from Windows some
+// tests assert as they are.
 inline bool UnderWine() {
     const platform::HMODULE ntdll = platform::GetModuleHandleW(u"ntdll.dll");
     return ntdll != nullptr && platform::GetProcAddress(ntdll, "wine_get_version") != nullptr;

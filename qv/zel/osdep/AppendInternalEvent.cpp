@@ -1,10 +1,10 @@
 #include "qv/zel/osdep/AppendInternalEvent.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
-#include "platform/File.h"
 #include "qv/zel/DllString.h"
-#include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/GetCommonAppDataDirectory.h"
 #include "qv/zel/osdep/path.h"
@@ -33,41 +33,30 @@ class BuildingLog {
     BuildingLog& operator=(const BuildingLog&) = delete;
 };
 
-// Whether a folder below the common application-data directory is a link
-// (a reparse point): every user can write there, so a link could lead the
-// log to any file.
-bool IsLink(const DllWString& folder) {
-    const platform::DWORD attributes = platform::GetFileAttributesW(folder.Text());
-    return attributes != platform::INVALID_FILE_ATTRIBUTES &&
-           (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// <common application data>\ZEL\Error Logs\<executable's name up to its first
-// full stop>.html; the directories are created on the way. Empty when a
-// folder on the way is a link, before anything is created through it and
-// after.
-DllWString LogFilePath(const char* executable) {
+// The log of the executable, in <common application data>\ZEL\Error Logs,
+// named by the executable's name up to its first full stop, with ".html".
+// Every user can write there, so every folder the module appends to what the
+// system gives (ZEL, "Error Logs", and the maker's folder when the module
+// names it) is made when missing, refused when it is a link, and held for as
+// long as the log is in use. Null when the way cannot be held.
+std::unique_ptr<InternalEventLog> MakeLog(const char* executable, std::uint32_t rows) {
     // Can come back to AppendInternalEvent (see g_buildingLog).
-    const DllWString zel = JoinPath(GetCommonAppDataDirectory(), u"ZEL");
-    const DllWString directory = JoinPath(zel, u"Error Logs\\");
-    const DllWString logs = JoinPath(zel, u"Error Logs");
-    const auto linked = [&] { return IsLink(zel) || IsLink(logs); };
-    if (linked()) {
-        return DllWString();
+    const CommonAppDataPlace place = LocateCommonAppDataDirectory();
+    std::vector<DllWString> appended;
+    if (!place.appended.IsEmpty()) {
+        appended.push_back(place.appended);
     }
-    try {
-        CreateDirectories(directory.Text());
-    } catch (const exception::ObjectAlreadyExists&) {
-        // Another thread or process came first.
-    }
-    if (linked()) {
-        return DllWString();
-    }
+    appended.emplace_back(u"ZEL");
+    appended.emplace_back(u"Error Logs");
     const DllWString name = GetFileName(DllWString(executable));
     const std::uint32_t stop = name.Find(u'.');
     DllWString fileName(name, 0, stop);  // npos: the whole name
     fileName.Append(u".html");
-    return JoinPath(directory, fileName);
+    auto log = std::make_unique<InternalEventLog>(place.given, appended, fileName, rows, 0);
+    if (!log->HoldsItsWay()) {
+        return nullptr;
+    }
+    return log;
 }
 
 }  // namespace
@@ -82,25 +71,16 @@ void AppendInternalEvent(const char* message, const char* executable, const char
         bool justMade = false;
         if (!g_internalEventLog) {
             const BuildingLog building;
-            const DllWString path = LogFilePath(executable);
-            if (!path.IsEmpty()) {
-                g_internalEventLog = std::make_unique<InternalEventLog>(path, rows, 0);
-            }
+            g_internalEventLog = MakeLog(executable, rows);
             if (!g_internalEventLog) {
                 return;
             }
             justMade = true;
         }
-        // A log closed for now opens its file again at a later event, if the
-        // way to it still has no link.
-        if (!g_internalEventLog->IsOpen()) {
-            if (justMade || !g_internalEventLog->OpensAgain()) {
-                return;
-            }
-            const BuildingLog building;
-            if (LogFilePath(executable).IsEmpty()) {
-                return;
-            }
+        // A log closed for now opens its file again at a later event, in the
+        // folder it holds.
+        if (!g_internalEventLog->IsOpen() && (justMade || !g_internalEventLog->OpensAgain())) {
+            return;
         }
         g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
                                      static_cast<std::uint32_t>(line), message);

@@ -1,12 +1,15 @@
 #include "qv/zel/osdep/BinaryFile.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <vector>
 #include <string_view>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Io.h"
+#include "platform/Registry.h"
 #include "platform/Thread.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
@@ -96,7 +99,13 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 // follows a link at the path although asked not to, the path it resolved
 // names the link's target instead; a system that gives no answer leaves the
 // other checks to stand alone.
-bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path) {
+bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path,
+                        const HeldFolders* folder) {
+    if (folder != nullptr) {
+        const std::u16string_view name = LastName(std::u16string_view(path.Text(), path.Size()));
+        return folder->HoldsFile(handle,
+                                 DllWString(name.data(), static_cast<std::uint32_t>(name.size())));
+    }
     platform::WCHAR resolved[1024];
     const platform::DWORD length =
         platform::GetFinalPathNameByHandleW(handle, resolved, 1024, platform::VOLUME_NAME_DOS);
@@ -112,7 +121,8 @@ constexpr platform::DWORD kLockOffsetHigh = 0x40000000;
 
 }  // namespace
 
-int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing existing) {
+int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing existing,
+                             const HeldFolders* folder) {
     if (IsOpen()) {
         *platform::_errno() = EINVAL;
         return -1;
@@ -120,14 +130,18 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     // A missing file is made with CREATE_NEW, never by an open that creates:
     // where a link to nothing stands, a system that follows it anyway would
     // create the file it leads to.
+    // A file of this opening's own can go by its handle; one that others
+    // share is not opened for deleting, which would keep them out.
+    const platform::DWORD access = platform::GENERIC_READ | platform::GENERIC_WRITE |
+                                   (existing == Existing::Fail ? platform::DELETE : 0);
     const auto openOnce = [&](platform::DWORD disposition) {
         // The link itself, if the path ends in one, so that it can be refused.
         // Shared for reading and writing, not for deleting: while it is open,
         // no one removes the file or puts another in its place.
         return platform::CreateFileW(
-            path.Text(), platform::GENERIC_READ | platform::GENERIC_WRITE,
-            platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr, disposition,
-            platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            path.Text(), access, platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
+            disposition, platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr);
     };
     const auto openAsAsked = [&] {
         if (existing == Existing::Fail) {
@@ -152,6 +166,7 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     // name left, so it is known by its count of names, before the name check.
     platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
     bool replaced = false;
+    bool elsewhere = false;
     for (int attempt = 0; attempt < kReplacedOpenAttempts; ++attempt) {
         handle = openAsAsked();
         if (handle == platform::INVALID_HANDLE_VALUE) {
@@ -165,9 +180,19 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
                            platform::GetFileInformationByHandle(handle, &info);
         replaced = known && info.nNumberOfLinks == 0;
         const bool plain = known && !replaced && (info.dwFileAttributes & kNotAFile) == 0 &&
-                           info.nNumberOfLinks == 1 && OpenedByItsOwnName(handle, path);
-        if (plain) {
+                           info.nNumberOfLinks == 1;
+        if (plain && OpenedByItsOwnName(handle, path, folder)) {
             break;
+        }
+        // A plain file, but not in the folder held as it was when held: the
+        // folder has been moved, which only a system that lets the held
+        // folder go can do, and may come back.
+        elsewhere = plain && folder != nullptr;
+        if (plain && existing == Existing::Fail) {
+            // Made here, and not where it was asked for: it goes again.
+            platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
+            platform::SetFileInformationByHandle(handle, platform::FileDispositionInfo, &gone,
+                                                 sizeof gone);
         }
         platform::CloseHandle(handle);
         handle = platform::INVALID_HANDLE_VALUE;
@@ -177,7 +202,7 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     }
     if (handle == platform::INVALID_HANDLE_VALUE) {
         // Replaced at every attempt is a busy file, not a wrong one.
-        *platform::_errno() = replaced ? EAGAIN : EACCES;
+        *platform::_errno() = replaced || elsewhere ? EAGAIN : EACCES;
         return -1;
     }
     const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
@@ -244,6 +269,66 @@ std::int64_t BinaryFile::Links() {
 
 bool BinaryFile::SetLength(std::int64_t length) {
     return IsOpen() && platform::_chsize_s(descriptor, length) == 0;
+}
+
+bool BinaryFile::MoveTo(const DllWString& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    // The structure with the name after it, in storage aligned for it.
+    constexpr std::size_t nameAt = offsetof(platform::FILE_RENAME_INFO, FileName);
+    const std::size_t bytes = nameAt + (std::size_t{path.Size()} + 1) * sizeof(platform::WCHAR);
+    std::vector<std::uint64_t> storage((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* info = reinterpret_cast<platform::FILE_RENAME_INFO*>(storage.data());
+    info->ReplaceIfExists = platform::TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = path.Size() * sizeof(platform::WCHAR);
+    platform::WCHAR* name = reinterpret_cast<platform::WCHAR*>(
+        reinterpret_cast<unsigned char*>(storage.data()) + nameAt);
+    for (std::uint32_t i = 0; i < path.Size(); ++i) {
+        name[i] = *path.At(i);
+    }
+    name[path.Size()] = u'\0';
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    return platform::SetFileInformationByHandle(handle, platform::FileRenameInfo, info,
+                                                static_cast<platform::DWORD>(bytes)) != 0;
+}
+
+bool BinaryFile::IsNamed(const DllWString& path) {
+    if (!IsOpen()) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    const platform::HANDLE named = platform::CreateFileW(
+        path.Text(), platform::FILE_READ_ATTRIBUTES,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, platform::OPEN_EXISTING,
+        platform::FILE_FLAG_OPEN_REPARSE_POINT | platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == platform::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION mine{};
+    platform::BY_HANDLE_FILE_INFORMATION found{};
+    const bool same = platform::GetFileInformationByHandle(handle, &mine) &&
+                      platform::GetFileInformationByHandle(named, &found) &&
+                      (found.dwFileAttributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                      mine.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+                      mine.nFileIndexHigh == found.nFileIndexHigh &&
+                      mine.nFileIndexLow == found.nFileIndexLow;
+    platform::CloseHandle(named);
+    return same;
+}
+
+bool BinaryFile::Delete() {
+    if (!IsOpen()) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
+    const bool deleted = platform::SetFileInformationByHandle(handle, platform::FileDispositionInfo,
+                                                              &gone, sizeof gone) != 0;
+    Close();
+    return deleted;
 }
 
 void BinaryFile::Close() noexcept {

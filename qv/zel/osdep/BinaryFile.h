@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "qv/zel/DllString.h"
+#include "qv/zel/osdep/HeldFolders.h"
 
 namespace qv::zel::osdep {
 
@@ -42,8 +43,14 @@ class BinaryFile {
     // name too is refused with EACCES before a byte of it moves, and opening
     // never waits for a peer. 0, or -1 with the runtime's error number set
     // (ENOENT, EEXIST, EACCES...; EAGAIN when other files kept taking its
-    // place while it was being opened).
-    int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open);
+    // place while it was being opened). With `folder`, the file must be the
+    // path's last name directly in the folder held, by whole final paths (a
+    // file it made elsewhere is deleted again; EAGAIN, as the folder may
+    // come back). A file made with
+    // Existing::Fail is this opening's own: it can be renamed and deleted by
+    // its handle (MoveTo, Delete).
+    int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open,
+                     const HeldFolders* folder = nullptr);
     void Close() noexcept;
     void Swap(BinaryFile& other) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
@@ -69,6 +76,15 @@ class BinaryFile {
 
     // Cuts or extends the file to `length` bytes. True on success.
     bool SetLength(std::int64_t length);
+
+    // The open file itself, whatever now stands at the name it was opened
+    // by, takes the name `path`, replacing a file there that no one has open.
+    bool MoveTo(const DllWString& path);
+    // Deletes the open file itself and closes it.
+    bool Delete();
+    // Whether `path` names the open file itself (by the file's identity), and
+    // not a link or another file that took the name.
+    bool IsNamed(const DllWString& path);
 
   private:
     std::int32_t descriptor = -1;

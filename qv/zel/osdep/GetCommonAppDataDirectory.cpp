@@ -25,9 +25,14 @@ bool ReadInstallerSetting(DllWString& directory) {
 }  // namespace
 
 DllWString GetCommonAppDataDirectory() {
+    const CommonAppDataPlace place = LocateCommonAppDataDirectory();
+    return place.appended.IsEmpty() ? place.given : JoinPath(place.given, place.appended);
+}
+
+CommonAppDataPlace LocateCommonAppDataDirectory() {
     DllWString directory;
     if (ReadInstallerSetting(directory)) {
-        return directory;
+        return {directory, DllWString()};
     }
 
     char folder[platform::MAX_PATH] = {};
@@ -38,7 +43,7 @@ DllWString GetCommonAppDataDirectory() {
                                             platform::SHGFP_TYPE_DEFAULT, folder);
     }
     if (result >= 0) {
-        return JoinPath(DllWString(folder), DllWString(u"Quorvane"));
+        return {DllWString(folder), DllWString(u"Quorvane")};
     }
 
     // The module's one call cycle: with logging on, this assertion goes to the
@@ -48,7 +53,7 @@ DllWString GetCommonAppDataDirectory() {
     ReleaseAssert("false",
                   "failed to get common appdata directory from both registry and SHGetFolderPath()",
                   "qv/zel/osdep/GetCommonAppDataDirectory", 61);
-    return JoinPath(GetTempDirectory(), DllWString(u"Quorvane Common App Data"));
+    return {GetTempDirectory(), DllWString(u"Quorvane Common App Data")};
 }
 
 }  // namespace qv::zel::osdep

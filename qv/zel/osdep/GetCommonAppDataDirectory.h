@@ -14,4 +14,13 @@ namespace qv::zel::osdep {
 // (AppendInternalEvent.cpp ends that cycle).
 DllWString GetCommonAppDataDirectory();
 
+// The same directory in two parts: what the system or the installer gives
+// (trusted as it is), and the name the module appends to it (empty when the
+// installer's setting names the whole directory).
+struct CommonAppDataPlace {
+    DllWString given;
+    DllWString appended;
+};
+CommonAppDataPlace LocateCommonAppDataDirectory();
+
 }  // namespace qv::zel::osdep

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "platform/CRuntime.h"
@@ -14,6 +17,7 @@
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
 #include "qv/zel/osdep/IntegerToString.h"
+#include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
 
@@ -140,18 +144,64 @@ class LockHeld {
     BinaryFile& file;
 };
 
+// A name beside the log for a new file, "<log>.<16 hexadecimal digits>.new",
+// that no other process can know beforehand.
+DllWString ReplacementName(const DllWString& path) {
+    std::uint64_t bits = 0;
+    try {
+        std::random_device source;
+        bits = (std::uint64_t{source()} << 32) ^ source();
+    } catch (const std::exception&) {
+        // No source of the system's: what differs between processes and calls.
+    }
+    static std::atomic<std::uint64_t> calls{0};
+    bits ^=
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+            0x9E3779B97F4A7C15ULL ^
+        (calls.fetch_add(1) + 1) * 0xC2B2AE3D27D4EB4FULL ^ reinterpret_cast<std::uintptr_t>(&bits);
+    char16_t digits[16];
+    for (int i = 15; i >= 0; --i) {
+        digits[i] = u"0123456789abcdef"[bits & 15];
+        bits >>= 4;
+    }
+    DllWString name(path);
+    name.Append(u".");
+    name.Append(DllWString(digits, 16));
+    name.Append(u".new");
+    return name;
+}
+
 }  // namespace
 
 InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requestedRows,
                                    std::uint32_t lowestPriority)
     : path(logPath),
-      replacementPath(logPath),
       wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority),
       lockPatienceMs(kLockPatienceMs) {
-    replacementPath.Append(u".new");
-    OpenFile();
+    // The folder as the caller names it; a path without one is refused.
+    std::uint32_t slash = path.Size();
+    while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
+        --slash;
+    }
+    if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, false)) {
+        OpenFile();
+    }
+}
+
+InternalEventLog::InternalEventLog(const DllWString& givenFolder,
+                                   const std::vector<DllWString>& appendedFolders,
+                                   const DllWString& fileName, std::uint32_t requestedRows,
+                                   std::uint32_t lowestPriority)
+    : wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
+      rowCapacity(wantedCapacity),
+      minimumPriority(lowestPriority),
+      lockPatienceMs(kLockPatienceMs) {
+    if (way.Hold(givenFolder, appendedFolders, true)) {
+        path = JoinPath(way.Path(), fileName);
+        OpenFile();
+    }
 }
 
 InternalEventLog::~InternalEventLog() {
@@ -166,7 +216,8 @@ void InternalEventLog::OpenFile() {
     bool mayReplace = true;
     for (int round = 0; round < 4; ++round) {
         file.Close();
-        if (file.TryOpenPlain(path, BinaryFile::Missing::Create) != 0) {
+        if (file.TryOpenPlain(path, BinaryFile::Missing::Create, BinaryFile::Existing::Open,
+                              &way) != 0) {
             // A file that kept being replaced is busy: the next event tries
             // again. Any other refusal: no file of its own to write, closed
             // for good.
@@ -484,28 +535,38 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
 
 // Writes the new file beside the old one and puts it in its place, so that a
 // stop or a failed write at any moment leaves the old file or the new one,
-// each whole. Leaves the log's file closed. Replaced; NotReplaced when the
-// new file could not be made or put in place; Failed when it could not be
-// written. The old file stays unless replaced.
+// each whole. The new file has a name no other process can guess, is made
+// only if no file has it, and is moved by its own handle: a file that another
+// process put beside the log never takes its place, and no file this process
+// did not make is deleted. Leaves the log's file closed. Replaced;
+// NotReplaced when the new file could not be made or put in place; Failed
+// when it could not be written. The old file stays unless replaced.
 InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& rows,
                                                     std::uint64_t keep, bool resized) {
-    // A copy a stopped process left behind, or whatever else took the name.
-    platform::DeleteFileW(replacementPath.Text());
     BinaryFile fresh;
-    bool built = fresh.TryOpenPlain(replacementPath, BinaryFile::Missing::Create,
-                                    BinaryFile::Existing::Fail) == 0 &&
-                 WriteLog(fresh, wantedCapacity, rows, keep, resized);
+    DllWString freshPath;
+    for (int attempt = 0; attempt < 4 && !fresh.IsOpen(); ++attempt) {
+        freshPath = ReplacementName(path);
+        if (fresh.TryOpenPlain(freshPath, BinaryFile::Missing::Create, BinaryFile::Existing::Fail,
+                               &way) != 0 &&
+            *platform::_errno() != EEXIST) {
+            break;
+        }
+    }
+    bool built = fresh.IsOpen() && WriteLog(fresh, wantedCapacity, rows, keep, resized);
     const bool created = fresh.IsOpen();
     const bool written = built;
-    fresh.Close();
     // Windows replaces no file that is open, this log's own included.
     file.Close();
-    if (built && !platform::MoveFileExW(replacementPath.Text(), path.Text(),
-                                        platform::MOVEFILE_REPLACE_EXISTING)) {
+    // Windows lets no one rename the file while it is open here; a system
+    // that moves it by the name it remembers is checked first, and what took
+    // the name is left alone.
+    const bool ownName = fresh.IsOpen() && fresh.IsNamed(freshPath);
+    if (built && (!ownName || !fresh.MoveTo(path))) {
         built = false;
     }
-    if (!built && created) {
-        platform::DeleteFileW(replacementPath.Text());
+    if (!built && ownName) {
+        fresh.Delete();
     }
     return built ? Settled::Replaced : created && !written ? Settled::Failed : Settled::NotReplaced;
 }

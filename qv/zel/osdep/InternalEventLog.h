@@ -15,6 +15,7 @@
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/BinaryFile.h"
+#include "qv/zel/osdep/HeldFolders.h"
 
 namespace qv::zel::osdep {
 
@@ -26,13 +27,23 @@ class InternalEventLog {
     // that cannot be opened, or is no regular file of its own, leaves the log
     // closed; one that could not be read or locked for now leaves it closed
     // until the next event tries again.
+    //
+    // The folder the path names is held while the log is in use; the second
+    // form holds the whole way to it (HeldFolders::Hold) and names the file in
+    // the last folder.
     InternalEventLog(const DllWString& logPath, std::uint32_t requestedRows,
+                     std::uint32_t lowestPriority);
+    InternalEventLog(const DllWString& givenFolder, const std::vector<DllWString>& appendedFolders,
+                     const DllWString& fileName, std::uint32_t requestedRows,
                      std::uint32_t lowestPriority);
     ~InternalEventLog();
     InternalEventLog(const InternalEventLog&) = delete;
     InternalEventLog& operator=(const InternalEventLog&) = delete;
 
     bool IsOpen() const noexcept { return file.IsOpen(); }
+    // Whether the folders on the way to the file could be held: without
+    // them, the log stays closed for good.
+    bool HoldsItsWay() const noexcept { return way.IsHeld(); }
     // Whether a closed log tries to open its file again at the next event.
     bool OpensAgain() const noexcept { return retryOpen; }
 
@@ -59,8 +70,8 @@ class InternalEventLog {
     bool AppendRow(const DllString& time, const DllString& priority, const char* module,
                    const DllString& line, const char* description);
 
+    HeldFolders way;  // to the file's folder, held while the log is in use
     DllWString path;
-    DllWString replacementPath;  // where a new or resized file is written first
     BinaryFile file;
     std::uint32_t wantedCapacity;
     std::uint32_t rowCapacity;  // the file's, as last read

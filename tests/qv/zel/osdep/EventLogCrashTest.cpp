@@ -3,10 +3,14 @@
 // once a round one is watched until it can be killed in its resize. After each
 // round the tests' own reader of the format must find a log, and in it every
 // event a process was told had been written; at the end, some kill must have
-// landed in a resize.
+// landed in a resize. In a second run another process meanwhile swaps the
+// log's folder for a link and back, and plants links at every new file a
+// resize writes beside the log: nothing may be written where they lead.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -71,7 +75,8 @@ struct Writer {
     }
 };
 
-Writer Start(const std::string& path, std::uint32_t rows, const std::string& name) {
+// `way`: how many folders of the path the writer holds as the module's own.
+Writer Start(const std::string& path, std::uint32_t rows, const std::string& name, int way) {
     Writer w;
     w.rows = rows;
     int pipe[2];
@@ -85,8 +90,9 @@ Writer Start(const std::string& path, std::uint32_t rows, const std::string& nam
     const std::string program = QV_EVENTLOG_WRITER;
     const std::string rowText = std::to_string(rows);
     const std::string count = std::to_string(kEventsPerProcess);
-    const char* argv[] = {program.c_str(), "append",     path.c_str(), rowText.c_str(),
-                          count.c_str(),   name.c_str(), "--acks",     nullptr};
+    const std::string wayText = std::to_string(way);
+    const char* argv[] = {program.c_str(), "append", path.c_str(), rowText.c_str(), count.c_str(),
+                          name.c_str(),    "--acks", "--way",      wayText.c_str(), nullptr};
     const int spawned = ::posix_spawn(&w.pid, program.c_str(), &actions, nullptr,
                                       const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -166,11 +172,59 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
+// Another process on the host, until `stop` has no writer: it moves every new
+// file beside the log away and plants a link to `bait` in its place, plants
+// one at the name a resize once used, and now and then swaps the folder for
+// a link to `outside` for a moment.
+pid_t StartAttacker(const std::string& logs, const std::string& outside, const std::string& bait,
+                    const int (&stop)[2]) {
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    ::close(stop[1]);
+    const std::string away = logs + ".away";
+    const std::string taken = outside + ".taken/";
+    for (unsigned round = 0;; ++round) {
+        pollfd ended{stop[0], POLLIN, 0};
+        if (::poll(&ended, 1, 0) != 0) {
+            ::_exit(0);
+        }
+        if (DIR* d = ::opendir(logs.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0 &&
+                    e->d_type != DT_LNK) {
+                    const std::string at = logs + "/" + name;
+                    if (::rename(at.c_str(), (taken + name).c_str()) == 0) {
+                        ::symlink(bait.c_str(), at.c_str());
+                    }
+                }
+            }
+            ::closedir(d);
+        }
+        ::symlink(bait.c_str(), (logs + "/crash.html.new").c_str());
+        if (round % 16 == 0 && ::rename(logs.c_str(), away.c_str()) == 0) {
+            ::symlink(outside.c_str(), logs.c_str());
+            ::usleep(500);
+            ::unlink(logs.c_str());
+            ::rename(away.c_str(), logs.c_str());
+        }
+    }
+}
+
+void RunRounds(bool hostile) {
     qv::test::ScratchFolder folder;
-    const std::u16string windowsPath = folder / u"crash.html";
+    qv::test::ScratchFolder outside;
+    const std::u16string logs = folder / u"logs";
+    const std::u16string windowsPath = logs + u"\\crash.html";
     const std::string path(windowsPath.begin(), windowsPath.end());
     const std::filesystem::path hostPath = qv::test::HostPathOf(windowsPath);
+    const std::string bait = "33 bytes that are not the log...";
+    eventlog::WriteBytes(outside / u"crash.html", bait);
+    std::filesystem::create_directories(qv::test::HostPathOf(logs));
+    std::filesystem::create_directories(qv::test::HostPathOf(outside.Path() + u".taken"));
+    std::size_t intercepted = 0;
     std::mt19937 random(20261223);
     const auto start = std::chrono::steady_clock::now();
     int rounds = 0;
@@ -180,12 +234,21 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
     for (; rounds < kRounds && std::chrono::steady_clock::now() - start < kTimeLimit; ++rounds) {
         SCOPED_TRACE(::testing::Message() << "round " << rounds + 1);
         std::filesystem::remove(qv::test::HostPathOf(windowsPath));
+        int stop[2] = {-1, -1};
+        pid_t attacker = -1;
+        if (hostile && ::pipe2(stop, O_CLOEXEC) == 0) {
+            attacker = StartAttacker(qv::test::HostPathOf(logs).string(),
+                                     qv::test::HostPathOf(outside.Path()).string(),
+                                     qv::test::HostPathOf(outside / u"crash.html").string(), stop);
+            ASSERT_GT(attacker, 0);
+            ::close(stop[0]);
+        }
         // Processes start one after another, with another capacity each time,
         // and each of the running ones may be killed at any moment.
         std::vector<Writer> writers;
         for (int p = 0; p < kProcessesPerRound; ++p) {
             const std::string name = "r" + std::to_string(rounds) + "p" + std::to_string(p);
-            writers.push_back(Start(path, kCapacities[p % 2], name));
+            writers.push_back(Start(path, kCapacities[p % 2], name, 1));
             // Once a round, the newest process is watched until it is caught
             // in its resize (it opens a file of the other capacity).
             if (p == kProcessesPerRound / 2) {
@@ -214,9 +277,40 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
                 w.Collect();
             }
         }
+        if (attacker > 0) {
+            ::close(stop[1]);
+            ::waitpid(attacker, nullptr, 0);
+            // What it took away, and the links it left.
+            for (const auto& e : std::filesystem::directory_iterator(
+                     qv::test::HostPathOf(outside.Path() + u".taken"))) {
+                ++intercepted;
+                std::filesystem::remove(e.path());
+            }
+            for (const auto& e : std::filesystem::directory_iterator(qv::test::HostPathOf(logs))) {
+                if (std::filesystem::is_symlink(e.symlink_status())) {
+                    std::filesystem::remove(e.path());
+                }
+            }
+            ASSERT_FALSE(std::filesystem::is_symlink(qv::test::HostPathOf(logs)));
+            std::vector<std::string> there;
+            for (const auto& e :
+                 std::filesystem::directory_iterator(qv::test::HostPathOf(outside.Path()))) {
+                there.push_back(e.path().filename().string());
+            }
+            EXPECT_EQ(there, std::vector<std::string>{"crash.html"}) << "written outside";
+            EXPECT_EQ(eventlog::ReadBytes(outside / u"crash.html"), bait);
+        }
 
         const std::string bytes = eventlog::ReadBytes(windowsPath);
         const eventlog::LogFile file{bytes};
+        if (hostile && bytes.empty()) {
+            // Every writer met a link on its way, or was killed before it made
+            // the log: none may have been told an event went in.
+            for (const Writer& w : writers) {
+                EXPECT_EQ(w.acknowledged, "");
+            }
+            continue;
+        }
         ASSERT_GE(bytes.size(), 643U) << "no log after the round";
         const std::uint32_t capacity = file.Capacity();
         ASSERT_EQ(eventlog::LogFileFault(bytes, capacity, nullptr, eventlog::LogState::Readable),
@@ -239,22 +333,38 @@ TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
         }
         // The next process finds a log it continues.
         eventlog::ExpectLogThatContinues(windowsPath, capacity);
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure()) {
             break;
         }
     }
     EXPECT_GT(rounds, 0);
     EXPECT_GT(kills, 0);
     // What the harness is for: a process stopped in the middle of a resize.
-    EXPECT_GT(resizing, 0) << "no kill landed while a resized file was being written";
-    RecordProperty("rounds", rounds);
-    RecordProperty("kills", kills);
-    RecordProperty("killsWhileResizing", resizing);
-    RecordProperty("acknowledged", static_cast<int>(acknowledged));
+    // (In the hostile run the other process takes the resized files away from
+    // beside the log, where the kills look for them.)
+    if (!hostile) {
+        EXPECT_GT(resizing, 0) << "no kill landed while a resized file was being written";
+    }
+    ::testing::Test::RecordProperty("rounds", rounds);
+    ::testing::Test::RecordProperty("kills", kills);
+    ::testing::Test::RecordProperty("killsWhileResizing", resizing);
+    ::testing::Test::RecordProperty("acknowledged", static_cast<int>(acknowledged));
     std::printf(
-        "%d rounds, %d processes killed (%d while writing a resized file), %zu "
-        "acknowledged rows found\n",
+        "%d rounds, %d processes killed (%d while a resized file was being written), %zu "
+        "acknowledged rows found",
         rounds, kills, resizing, acknowledged);
+    if (hostile) {
+        std::printf(", %zu new files taken away and replaced by links", intercepted);
+    }
+    std::printf("\n");
+}
+
+TEST(EventLogCrashTest, KilledWritersLoseNoAcknowledgedRowAndLeaveALog) {
+    RunRounds(false);
+}
+
+TEST(EventLogCrashTest, FoldersSwappedAndNewFilesPlantedMeanwhileChangeNothingElsewhere) {
+    RunRounds(true);
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST_F(EventLogHookTest, AResizeThatFailsOnTheWayKeepsTheOldFileAndFollowsIt) {
         {"a full disk inside the footer", grown - 3, DescriptorCall::Open, 0},
         {"a failed write", emu::kNoDiskLimit, DescriptorCall::Write, 3},
         {"the replacement", emu::kNoDiskLimit, DescriptorCall::Replace, 1},
-        {"the new file cannot be created", emu::kNoDiskLimit, DescriptorCall::Open, 2},
+        {"the new file cannot be created", emu::kNoDiskLimit, DescriptorCall::Open, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,7 +311,7 @@ TEST_F(EventLogHookTest, AResizeThatFailsOnTheWayKeepsTheOldFileAndFollowsIt) {
         }
         ASSERT_TRUE(log->IsOpen());
         EXPECT_EQ(ReadBytes(Path()), before);
-        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(ReplacementsBeside(Path()).empty());
         {
             // Still full: the event does not go in, and says so.
             emu::ScopedFullDisk full(100);
@@ -333,14 +333,14 @@ TEST_F(EventLogHookTest, ANewFileThatCannotBeWrittenBesideTheOldIsWrittenInPlace
     for (const DescriptorCall kind : {DescriptorCall::Open, DescriptorCall::Replace}) {
         WriteBytes(Path(), "not a log");
         {
-            emu::ScopedDescriptorFailure fail(kind, kind == DescriptorCall::Open ? 2 : 1, EACCES);
+            emu::ScopedDescriptorFailure fail(kind, kind == DescriptorCall::Open ? 3 : 1, EACCES);
             InternalEventLog log = Open(3);
             EXPECT_TRUE(log.IsOpen());
             EXPECT_EQ(ReadBytes(Path()), File(0, 3, 3));
             EXPECT_TRUE(Log(log, "first"));
         }
         EXPECT_EQ(ReadBytes(Path()), File(1, 1, 3, {EventRow(kNewestPrefix, "first")}));
-        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(ReplacementsBeside(Path()).empty());
     }
 }
 

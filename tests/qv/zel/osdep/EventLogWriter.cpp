@@ -1,11 +1,13 @@
 // A process that appends events to a log file, and a judge of the file
 // afterwards, for the tests of many processes on one log.
 //
-//   qv_eventlog_writer append PATH ROWS COUNT NAME [--acks]
+//   qv_eventlog_writer append PATH ROWS COUNT NAME [--acks] [--way N]
 //       opens the log with ROWS rows and writes the events "NAME 0" to
 //       "NAME <COUNT - 1>"; with --acks prints each event's text on standard
-//       output once LogEvent has reported it written. Exits 0 when the log
-//       was open and every event went in.
+//       output once LogEvent has reported it written. With --way, the last N
+//       folders of PATH are the way the log holds and checks, as the module's
+//       own folders below the common application-data folder; the rest is
+//       given. Exits 0 when the log was open and every event went in.
 //   qv_eventlog_writer check PATH ROWS COUNT NAME...
 //       exits 0 when the file is a well-formed log of ROWS rows whose rows
 //       hold exactly the events "NAME 0" to "NAME <COUNT - 1>" of each NAME,
@@ -22,11 +24,16 @@
 //                    opener holds the log file's lock, so that the log is
 //                    built and finds its file busy
 //       Exits 0 when every pause was answered.
+//   qv_eventlog_writer holds PATH ACKS...
+//       exits 0 when the file is a readable log that holds every line of the
+//       files ACKS (what append --acks printed) in a row of its own.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +50,42 @@ namespace {
 
 namespace eventlog = qv::test::eventlog;
 
-int Append(const char* path, std::uint32_t rows, long count, const std::string& name, bool acks) {
-    qv::zel::osdep::InternalEventLog log(qv::zel::DllWString(path), rows, 0);
+// The log at `path`, holding its folder, or with `way` folders held as the
+// module's own.
+std::unique_ptr<qv::zel::osdep::InternalEventLog> OpenLog(const std::string& path,
+                                                          std::uint32_t rows, int way) {
+    using qv::zel::DllWString;
+    if (way == 0) {
+        return std::make_unique<qv::zel::osdep::InternalEventLog>(DllWString(path.c_str()), rows,
+                                                                  0);
+    }
+    std::vector<std::string> names;
+    std::string given = path;
+    for (int i = 0; i <= way; ++i) {
+        const std::size_t slash = given.find_last_of("\\/");
+        if (slash == std::string::npos) {
+            return nullptr;
+        }
+        names.insert(names.begin(), given.substr(slash + 1));
+        given.erase(slash);
+    }
+    const std::string file = names.back();
+    names.pop_back();
+    std::vector<DllWString> appended;
+    for (const std::string& name : names) {
+        appended.emplace_back(name.c_str());
+    }
+    return std::make_unique<qv::zel::osdep::InternalEventLog>(DllWString(given.c_str()), appended,
+                                                              DllWString(file.c_str()), rows, 0);
+}
+
+int Append(const char* path, std::uint32_t rows, long count, const std::string& name, bool acks,
+           int way) {
+    const auto opened = OpenLog(path, rows, way);
+    if (!opened) {
+        return 2;
+    }
+    qv::zel::osdep::InternalEventLog& log = *opened;
     long failed = 0;
     for (long i = 0; i < count; ++i) {
         const std::string description = name + " " + std::to_string(i);
@@ -165,13 +206,56 @@ int Assert(const std::string& folder, const std::string& name,
     return 0;
 }
 
+int Holds(const char* path, const std::vector<std::string>& ackFiles) {
+    const std::u16string windowsPath(path, path + std::strlen(path));
+    const std::string bytes = eventlog::ReadBytes(windowsPath);
+    const eventlog::LogFile file{bytes};
+    const std::uint32_t capacity = file.Capacity();
+    const std::string fault =
+        eventlog::LogFileFault(bytes, capacity, nullptr, eventlog::LogState::Readable);
+    if (bytes.empty() || !fault.empty()) {
+        std::fprintf(stderr, "the file is no log: %s\n", fault.c_str());
+        return 1;
+    }
+    std::map<std::string, int> rows;
+    for (std::uint32_t r = 1; r <= capacity; ++r) {
+        ++rows[file.Description(r)];
+    }
+    int faults = 0;
+    std::size_t acknowledged = 0;
+    for (const std::string& ackFile : ackFiles) {
+        std::ifstream in(ackFile);
+        for (std::string line; std::getline(in, line);) {
+            ++acknowledged;
+            if (rows[line] != 1) {
+                std::fprintf(stderr, "\"%s\" was acknowledged and is in %d rows\n", line.c_str(),
+                             rows[line]);
+                ++faults;
+            }
+        }
+    }
+    std::printf("%zu acknowledged rows, %d missing\n", acknowledged, faults);
+    return faults == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "append") == 0) {
-        const bool acks = argc == 7 && std::strcmp(argv[6], "--acks") == 0;
+        bool acks = false;
+        int way = 0;
+        for (int i = 6; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--acks") == 0) {
+                acks = true;
+            } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc) {
+                way = std::atoi(argv[++i]);
+            }
+        }
         return Append(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
-                      std::strtol(argv[4], nullptr, 10), argv[5], acks);
+                      std::strtol(argv[4], nullptr, 10), argv[5], acks, way);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "holds") == 0) {
+        return Holds(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     }
     if (argc >= 6 && std::strcmp(argv[1], "check") == 0) {
         return Check(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
@@ -182,9 +266,10 @@ int main(int argc, char** argv) {
         return Assert(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     }
     std::fprintf(stderr,
-                 "usage: %s append PATH ROWS COUNT NAME [--acks]\n"
+                 "usage: %s append PATH ROWS COUNT NAME [--acks] [--way N]\n"
                  "       %s check PATH ROWS COUNT NAME...\n"
-                 "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n",
-                 argv[0], argv[0], argv[0]);
+                 "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n"
+                 "       %s holds PATH ACKS...\n",
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -578,9 +578,55 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
         }
         EXPECT_EQ(ReadBytes(elsewhere), "33 bytes that are not the log...");
         EXPECT_FALSE(fs::exists(target.string() + ".missing"));
-        EXPECT_FALSE(Exists(Path() + u".new"));
+        EXPECT_TRUE(ReplacementsBeside(Path()).empty());
         fs::remove_all(host);
     }
 }
+
+#ifndef _WIN32
+// The host can move a folder the log holds, which Windows forbids: the log
+// then gives up rather than follow the folder, and writes nothing there nor
+// where a link in its place leads; once the folder is back, it goes on.
+TEST_F(InternalEventLogTest, ALogWhoseFolderTheHostMovesGivesUp) {
+    namespace fs = std::filesystem;
+    const std::u16string logs = folder / u"logs";
+    const std::u16string path = logs + u"\\log.html";
+    const std::u16string moved = folder / u"moved\\log.html";
+    qv::test::ScratchFolder outside;
+    WriteBytes(outside / u"log.html", "33 bytes that are not the log...");
+    fs::create_directory(qv::test::HostPathOf(logs));
+    {
+        InternalEventLog log(DllWString(path.c_str()), 5, 0);
+        ASSERT_TRUE(Log(log, "event 1"));
+    }
+    const std::string before = ReadBytes(path);
+    // Opened while another process holds the lock: closed for now, its
+    // folder held, and the file opened again at the next event.
+    InternalEventLog log = [&] {
+        BinaryFile holder;
+        EXPECT_EQ(holder.TryOpenPlain(DllWString(path.c_str()), BinaryFile::Missing::Fail), 0);
+        EXPECT_TRUE(holder.Lock(0));
+        return InternalEventLog(DllWString(path.c_str()), 3, 0);
+    }();
+    ASSERT_FALSE(log.IsOpen());
+    ASSERT_TRUE(log.OpensAgain());
+    fs::rename(qv::test::HostPathOf(logs), qv::test::HostPathOf(folder / u"moved"));
+    fs::create_directory_symlink(qv::test::HostPathOf(outside.Path()), qv::test::HostPathOf(logs));
+
+    EXPECT_FALSE(Log(log, "nowhere"));
+    EXPECT_EQ(ReadBytes(moved), before);
+    EXPECT_TRUE(ReplacementsBeside(moved).empty());
+    EXPECT_EQ(ReadBytes(outside / u"log.html"), "33 bytes that are not the log...");
+    EXPECT_TRUE(ReplacementsBeside(outside / u"log.html").empty());
+
+    fs::remove(qv::test::HostPathOf(logs));
+    fs::rename(qv::test::HostPathOf(folder / u"moved"), qv::test::HostPathOf(logs));
+    ASSERT_TRUE(Log(log, "event 2"));
+    const LogFile file = ReadLog(path);
+    EXPECT_EQ(file.Capacity(), 3U);
+    EXPECT_EQ(file.Description(1), "event 1");
+    EXPECT_EQ(file.Description(2), "event 2");
+}
+#endif
 
 }  // namespace

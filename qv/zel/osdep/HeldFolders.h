@@ -1,0 +1,44 @@
+// The folders on the way to a file, held open while the file is used.
+//
+// Every user can write where the event log lives, so a folder checked once by
+// name could be swapped for a link a moment later. Held without delete
+// sharing, none of them can be renamed or removed meanwhile, and a file
+// opened in the last one is checked to be there by its whole final path.
+#pragma once
+
+#include <vector>
+
+#include "platform/Types.h"
+#include "qv/zel/DllString.h"
+
+namespace qv::zel::osdep {
+
+class HeldFolders {
+  public:
+    HeldFolders() = default;  // holds nothing
+    ~HeldFolders();
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+
+    // Holds `given` as the system gives it (links in it are the system's),
+    // then each name of `appended` below it in turn: made when missing and
+    // `create` is set, refused when it is a link or no folder, and checked by
+    // its whole final path. False, holding nothing, when a step fails.
+    bool Hold(const DllWString& given, const std::vector<DllWString>& appended, bool create);
+    bool IsHeld() const noexcept { return !handles.empty(); }
+    void Release() noexcept;
+
+    // The last folder's path as it was asked for.
+    const DllWString& Path() const noexcept { return path; }
+
+    // Whether the file the handle has open is `name` in the last folder, by
+    // whole final paths: the folder's as it was when held, and the file's.
+    bool HoldsFile(platform::HANDLE file, const DllWString& name) const;
+
+  private:
+    std::vector<platform::HANDLE> handles;
+    DllWString path;
+    DllWString finalPath;  // of the last folder, as the system resolved it
+};
+
+}  // namespace qv::zel::osdep
