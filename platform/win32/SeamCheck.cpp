@@ -53,6 +53,7 @@
     X(OPEN_EXISTING) X(OPEN_ALWAYS) X(TRUNCATE_EXISTING) X(FILE_TYPE_UNKNOWN) X(FILE_TYPE_DISK)    \
     X(FILE_TYPE_CHAR) X(FILE_TYPE_PIPE) X(LOCKFILE_FAIL_IMMEDIATELY) X(LOCKFILE_EXCLUSIVE_LOCK)    \
     X(MOVEFILE_REPLACE_EXISTING) X(FILE_NAME_NORMALIZED) X(VOLUME_NAME_DOS)                        \
+    X(ERROR_NO_MORE_FILES)                                                                         \
     /* Locale.h */                                                                                 \
     X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
     X(CSTR_LESS_THAN) X(CSTR_EQUAL) X(CSTR_GREATER_THAN) X(LOCALE_SDECIMAL) X(LOCALE_SSHORTDATE)   \
@@ -225,6 +226,18 @@ QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileSizeLow)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nNumberOfLinks)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileIndexHigh)
 QV_CHECK_FIELD(BY_HANDLE_FILE_INFORMATION, nFileIndexLow)
+
+// A folder listing's entry, written by the system through the seam's pointer.
+static_assert(sizeof(seam::WIN32_FIND_DATAW) == sizeof(::WIN32_FIND_DATAW) &&
+              alignof(seam::WIN32_FIND_DATAW) == alignof(::WIN32_FIND_DATAW));
+QV_CHECK_FIELD(WIN32_FIND_DATAW, dwFileAttributes)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftCreationTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftLastAccessTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftLastWriteTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, nFileSizeHigh)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, nFileSizeLow)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, cFileName)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, cAlternateFileName)
 #undef QV_CHECK_FIELD
 
 // The seam's critical section is storage that the system's is built in.
