@@ -316,6 +316,10 @@ void AppendJsonString(std::string_view utf8, std::string& out) {
 
 // A cell's text as it was written: escapes undone, in UTF-8.
 void AppendCell(std::string_view cell, std::string& scratch, std::string& out) {
+    if (cell.find('&') == std::string_view::npos) {
+        AppendUtf8(cell, out);
+        return;
+    }
     scratch.clear();
     layout::AppendUnescaped(cell, scratch);
     AppendUtf8(scratch, out);
@@ -707,8 +711,9 @@ void AppendUtf8(std::string_view ansi, std::string& out) {
 
 void AppendJsonRow(const char* row, std::uint32_t number, bool newest, std::string& out) {
     const layout::RowTexts t = layout::TextsOfRow(row);
-    std::string scratch;
-    std::string utf8;
+    // Kept from row to row: a log is printed a hundred thousand rows at once.
+    thread_local std::string scratch;
+    thread_local std::string utf8;
     const auto field = [&](const char* name, std::string_view cell, bool numeric) {
         out += name;
         if (numeric && AllDigits(cell)) {
