@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
@@ -231,6 +232,42 @@ bool ReadAt(BinaryFile& file, std::uint64_t at, char* into, std::size_t count) {
     return true;
 }
 
+class FileSource : public Source {
+  public:
+    explicit FileSource(BinaryFile& opened) : file(opened) {}
+    bool Lock() override { return file.LockShared(kLockPatienceMs); }
+    void Unlock() override { file.Unlock(); }
+    bool ReadAt(std::uint64_t at, char* into, std::size_t count) override {
+        return qv::eventlog::ReadAt(file, at, into, count);
+    }
+
+  private:
+    BinaryFile& file;
+};
+
+// Holds the source's lock for a step.
+class SourceLock {
+  public:
+    explicit SourceLock(Source& locked) : source(locked), held(locked.Lock()) {}
+    ~SourceLock() { Release(); }
+    SourceLock(const SourceLock&) = delete;
+    SourceLock& operator=(const SourceLock&) = delete;
+    bool Held() const { return held; }
+    void Release() {
+        if (held) {
+            source.Unlock();
+            held = false;
+        }
+    }
+
+  private:
+    Source& source;
+    bool held;
+};
+
+// Rows read at a time: a block of about 700 KB.
+constexpr std::uint32_t kRowsPerBlock = 1024;
+
 std::string OpenError(const std::string& shown) {
     switch (*platform::_errno()) {
         case ENOENT:
@@ -276,8 +313,34 @@ Read ReadWhole(BinaryFile& file, Snapshot& snapshot) {
 
 // ---- printing ----
 
-void AppendJsonString(std::string_view utf8, std::string& out) {
+// A byte JSON holds only escaped: '"', '\\' and the control characters.
+void AppendJsonEscape(unsigned char c, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+            break;
+    }
+}
+
+void AppendJsonString(std::string_view utf8, std::string& out) {
     out.push_back('"');
     std::size_t plain = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -287,28 +350,7 @@ void AppendJsonString(std::string_view utf8, std::string& out) {
         }
         out.append(utf8.data() + plain, i - plain);
         plain = i + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 15]);
-                break;
-        }
+        AppendJsonEscape(c, out);
     }
     out.append(utf8.data() + plain, utf8.size() - plain);
     out.push_back('"');
@@ -323,6 +365,62 @@ void AppendCell(std::string_view cell, std::string& scratch, std::string& out) {
     scratch.clear();
     layout::AppendUnescaped(cell, scratch);
     AppendUtf8(scratch, out);
+}
+
+// Bytes a JSON string holds as they are, with no escape of the log's or of
+// JSON's to undo or make and no conversion: the printable ASCII characters
+// but '"', '\\' and '&'.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '"' && c != '\\' && c != '&';
+        }
+    }
+};
+constexpr PlainBytes kPlain;
+
+// A cell's text as a JSON string. ASCII text, nearly every cell, is unescaped
+// and escaped in one pass; other text goes through the code page.
+void AppendJsonCell(std::string_view cell, std::string& scratch, std::string& utf8,
+                    std::string& out) {
+    const std::size_t start = out.size();
+    out.push_back('"');
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cell[i]);
+        if (kPlain.plain[c]) {
+            continue;
+        }
+        if (c >= 0x80) {
+            out.resize(start);
+            utf8.clear();
+            AppendCell(cell, scratch, utf8);
+            AppendJsonString(utf8, out);
+            return;
+        }
+        out.append(cell.data() + plain, i - plain);
+        plain = i + 1;
+        if (c == '&') {
+            char unescaped = '&';
+            const std::size_t n = layout::EscapeAt(cell.substr(i), unescaped);
+            if (n == 0) {
+                out.push_back('&');
+                continue;
+            }
+            if (unescaped == '"') {
+                out += "\\\"";
+            } else {
+                out.push_back(unescaped);
+            }
+            i += n - 1;
+            plain = i + 1;
+            continue;
+        }
+        AppendJsonEscape(c, out);
+    }
+    out.append(cell.data() + plain, cell.size() - plain);
+    out.push_back('"');
 }
 
 bool AllDigits(std::string_view text) {
@@ -404,17 +502,55 @@ int ReadOrFail(const DllWString& path, const std::string& shown, Snapshot& snaps
     return 0;
 }
 
+void WarnDamaged(const std::string& shown, std::FILE* err) {
+    std::fprintf(err,
+                 "qv-eventlog: %s: damaged; the rows still readable are shown "
+                 "(--check names the damage)\n",
+                 shown.c_str());
+}
+
 int Print(const Options& o, std::FILE* out, std::FILE* err) {
     const DllWString path = PathOfArgument(o.file);
+    if (o.json && !o.hasLast) {
+        BinaryFile file;
+        if (file.TryOpenForReading(path) != 0) {
+            std::fprintf(err, "qv-eventlog: %s\n", OpenError(o.file).c_str());
+            return 2;
+        }
+        const std::int64_t length = file.Length();
+        FileSource source(file);
+        Output output(out);
+        bool damaged = false;
+        switch (length < 0 ? Streamed::ReadFailed
+                           : StreamJsonRows(
+                                 source, static_cast<std::uint64_t>(length), output.text,
+                                 [&] { return output.Flush(); }, damaged)) {
+            case Streamed::Done:
+                if (damaged) {
+                    WarnDamaged(o.file, err);
+                }
+                return output.Flush() ? 0 : 2;
+            case Streamed::NotApplicable:
+                break;
+            case Streamed::ReadFailed:
+                output.Flush();
+                std::fprintf(err, "qv-eventlog: %s: cannot be read\n", o.file.c_str());
+                return 2;
+            case Streamed::Overrun:
+                output.Flush();
+                std::fprintf(err, "qv-eventlog: %s: appended to faster than it could be read\n",
+                             o.file.c_str());
+                return 2;
+            case Streamed::OutputFailed:
+                return 2;
+        }
+    }
     Snapshot s;
     if (const int status = ReadOrFail(path, o.file, s, err); status != 0) {
         return status;
     }
     if (!s.exam.findings.empty()) {
-        std::fprintf(err,
-                     "qv-eventlog: %s: damaged; the rows still readable are shown "
-                     "(--check names the damage)\n",
-                     o.file.c_str());
+        WarnDamaged(o.file, err);
     }
     Output output(out);
     const std::vector<std::uint32_t> rows =
@@ -672,6 +808,118 @@ std::string Rows(std::uint32_t first, std::uint32_t last) {
 
 }  // namespace
 
+Streamed StreamJsonRows(Source& source, std::uint64_t length, std::string& out,
+                        const std::function<bool()>& spill, bool& damaged) {
+    damaged = false;
+    const std::optional<std::uint32_t> located = layout::CapacityOfLength(length);
+    if (!located || *located == 0) {
+        return Streamed::NotApplicable;
+    }
+    const std::uint32_t capacity = *located;
+    std::vector<char> block(std::size_t{kRowsPerBlock} * layout::kRowLength);
+    char head[layout::kRowsOffset];
+    std::uint32_t inUse = 0;
+    std::uint32_t newest = 0;
+    {
+        SourceLock lock(source);
+        if (!lock.Held()) {
+            return Streamed::NotApplicable;
+        }
+        if (!source.ReadAt(0, head, sizeof head)) {
+            return Streamed::ReadFailed;
+        }
+        const layout::Counters c = layout::ParseMarkers(head);
+        if (!layout::Fits(c) || c.capacity != capacity || c.inUse == 0 ||
+            !layout::HoldsHeader(head)) {
+            return Streamed::NotApplicable;
+        }
+        inUse = static_cast<std::uint32_t>(c.inUse);
+        newest = static_cast<std::uint32_t>(c.newest);
+        if (std::memcmp(head, layout::MakeMarkers(inUse, newest, capacity).data(),
+                        layout::kMarkersLength) != 0) {
+            return Streamed::NotApplicable;
+        }
+        // An opening takes the markers' newest row when it holds an event,
+        // unless the row after it is the one highlighted alone; and a ring
+        // not full as long as no row after the newest holds one.
+        char* row = block.data();
+        if (!source.ReadAt(layout::RowOffset(newest), row, layout::kRowLength)) {
+            return Streamed::ReadFailed;
+        }
+        if (!layout::LookAtRow(row).written) {
+            return Streamed::NotApplicable;
+        }
+        const std::uint32_t next = newest % capacity + 1;
+        const std::uint32_t last = inUse == capacity ? next : capacity;
+        for (std::uint32_t first = next; first <= last && first != newest;) {
+            const std::uint32_t count = std::min(kRowsPerBlock, last - first + 1);
+            if (!source.ReadAt(layout::RowOffset(first), block.data(),
+                               std::size_t{count} * layout::kRowLength)) {
+                return Streamed::ReadFailed;
+            }
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const layout::RowLook look =
+                    layout::LookAtRow(block.data() + std::size_t{i} * layout::kRowLength);
+                if (look.highlighted || (inUse != capacity && look.written)) {
+                    return Streamed::NotApplicable;
+                }
+                damaged = damaged || !look.exact;
+            }
+            first += count;
+        }
+    }
+
+    // The ring's positions, oldest first: position p is row (newest + p - 1)
+    // % capacity + 1 of a full ring, row p of one that is not.
+    const std::uint32_t start = inUse == capacity ? newest % capacity : 0;
+    for (std::uint32_t p = 0; p < inUse;) {
+        const std::uint32_t firstRow = (start + p) % capacity + 1;
+        const std::uint32_t count = std::min({kRowsPerBlock, inUse - p, capacity - firstRow + 1});
+        char now[layout::kMarkersLength];
+        {
+            SourceLock lock(source);
+            if (!lock.Held()) {
+                return p == 0 ? Streamed::NotApplicable : Streamed::Overrun;
+            }
+            if (!source.ReadAt(layout::RowOffset(firstRow), block.data(),
+                               std::size_t{count} * layout::kRowLength) ||
+                !source.ReadAt(0, now, sizeof now)) {
+                return Streamed::ReadFailed;
+            }
+        }
+        // Appends since the start went to the rows after the newest: in a
+        // full ring, the oldest ones, which are printed first.
+        if (std::memcmp(now, head, sizeof now) != 0) {
+            const layout::Counters c = layout::ParseMarkers(now);
+            const std::int64_t appended = (c.newest - std::int64_t{newest} + capacity) % capacity;
+            const std::int64_t overwritten =
+                inUse == capacity ? appended : appended - (capacity - std::int64_t{inUse});
+            if (!layout::Fits(c) || c.capacity != capacity || overwritten > p) {
+                return p == 0 ? Streamed::NotApplicable : Streamed::Overrun;
+            }
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const char* row = block.data() + std::size_t{i} * layout::kRowLength;
+            const std::uint32_t r = firstRow + i;
+            const layout::RowLook look = layout::LookAtRow(row);
+            damaged = damaged || !look.exact || look.highlighted != (r == newest);
+            if (look.written) {
+                AppendJsonRow(row, r, r == newest, out);
+            }
+        }
+        if (out.size() >= (std::size_t{1} << 20) && !spill()) {
+            return Streamed::OutputFailed;
+        }
+        p += count;
+    }
+    char footer[layout::kFooter.size()];
+    if (!source.ReadAt(layout::FileLength(capacity) - sizeof footer, footer, sizeof footer)) {
+        return Streamed::ReadFailed;
+    }
+    damaged = damaged || !layout::IsFooter(footer);
+    return Streamed::Done;
+}
+
 bool ReadSnapshot(const DllWString& path, Snapshot& snapshot, std::string& error) {
     BinaryFile file;
     if (file.TryOpenForReading(path) != 0) {
@@ -720,9 +968,7 @@ void AppendJsonRow(const char* row, std::uint32_t number, bool newest, std::stri
             out.append(cell.data(), cell.size());
             return;
         }
-        utf8.clear();
-        AppendCell(cell, scratch, utf8);
-        AppendJsonString(utf8, out);
+        AppendJsonCell(cell, scratch, utf8, out);
     };
     out += "{\"row\":";
     out += std::to_string(number);

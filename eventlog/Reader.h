@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,32 @@ struct Snapshot {
 // the file cannot be opened as a regular file, cannot be read, or kept
 // changing while it was read. Never writes and never waits on a pipe.
 bool ReadSnapshot(const zel::DllWString& path, Snapshot& snapshot, std::string& error);
+
+// Where a log's bytes come from, with the writers' lock over them.
+class Source {
+  public:
+    virtual ~Source() = default;
+    // The lock writers take, shared: false when it was not had in time.
+    virtual bool Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual bool ReadAt(std::uint64_t at, char* into, std::size_t count) = 0;
+};
+
+enum class Streamed {
+    Done,
+    NotApplicable,  // nothing printed: the file is to be read whole and examined
+    ReadFailed,
+    Overrun,  // appends overwrote rows not yet printed
+    OutputFailed,
+};
+
+// The rows in use as JSON lines, oldest first, read a block at a time in
+// the ring's order, each block under the lock: the shortcut of a log whose
+// markers, header and newest row show the ring an opening would settle on
+// without reading every row first. Calls `spill` when `out` has grown;
+// `damaged` tells whether an examination would find anything.
+Streamed StreamJsonRows(Source& source, std::uint64_t length, std::string& out,
+                        const std::function<bool()>& spill, bool& damaged);
 
 // Narrow text of the ANSI code page to UTF-8, through the OS layer's
 // conversion.

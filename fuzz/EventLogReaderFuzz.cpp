@@ -2,7 +2,8 @@
 // never fails, every row it reports is a written row of the file, in the
 // ring's order, each once, printed as valid UTF-8 JSON with no raw control
 // character; a file it finds well-formed is one to the tests' own judge of
-// the format.
+// the format; and the shortcut that streams a sound log prints just what
+// the examination does.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -39,14 +40,41 @@ bool ValidJsonLine(const std::string& line) {
     return line.size() > 2 && line.compare(line.size() - 2, 2, "}\n") == 0;
 }
 
+// The file's bytes in memory, whose lock is always had.
+class MemorySource : public qv::eventlog::Source {
+  public:
+    explicit MemorySource(const std::string& held) : bytes(held) {}
+    bool Lock() override { return true; }
+    void Unlock() override {}
+    bool ReadAt(std::uint64_t at, char* into, std::size_t count) override {
+        if (at > bytes.size() || count > bytes.size() - at) {
+            return false;
+        }
+        bytes.copy(into, count, static_cast<std::size_t>(at));
+        return true;
+    }
+
+  private:
+    const std::string& bytes;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const layout::Examination exam = layout::Examine(bytes, bytes.size());
     qv::eventlog::CheckLines(exam);
+    MemorySource source(bytes);
+    std::string streamed;
+    bool damaged = false;
+    const qv::eventlog::Streamed how = qv::eventlog::StreamJsonRows(
+        source, bytes.size(), streamed, [] { return true; }, damaged);
+    QV_FUZZ_CHECK(how == qv::eventlog::Streamed::Done ||
+                      (how == qv::eventlog::Streamed::NotApplicable && streamed.empty()),
+                  "the shortcut failed on bytes in memory, or printed before it gave up");
     if (!exam.isLog) {
         QV_FUZZ_CHECK(exam.findings.empty(), "findings in what is no log");
+        QV_FUZZ_CHECK(how == qv::eventlog::Streamed::NotApplicable, "rows streamed from no log");
         return 0;
     }
     const std::vector<std::uint32_t> rows =
@@ -65,6 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!rows.empty()) {
         QV_FUZZ_CHECK(rows.back() == exam.ring.newest, "the newest row is not the last");
+    }
+    // The shortcut prints what the examination would, or nothing.
+    std::string examined;
+    for (std::uint32_t r : rows) {
+        qv::eventlog::AppendJsonRow(bytes.data() + layout::RowOffset(r), r, r == exam.ring.newest,
+                                    examined);
+    }
+    if (how == qv::eventlog::Streamed::Done) {
+        QV_FUZZ_CHECK(streamed == examined, "the shortcut printed other rows than the examination");
+        QV_FUZZ_CHECK(damaged == !exam.findings.empty(),
+                      "the shortcut judged the damage otherwise than the examination");
     }
     if (exam.findings.empty()) {
         qv::test::eventlog::LogCounters counters;

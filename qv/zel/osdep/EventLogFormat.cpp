@@ -203,8 +203,12 @@ std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
     // Most of a cell is filler: compared eight bytes at a time.
-    while (end >= 8 && std::memcmp(text + end - 8, "        ", 8) == 0) {
-        end -= 8;
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    for (std::uint64_t word = 0; end >= 8; end -= 8) {
+        std::memcpy(&word, text + end - 8, 8);
+        if (word != kSpaces) {
+            break;
+        }
     }
     while (end > 0 && text[end - 1] == ' ') {
         --end;
@@ -225,6 +229,16 @@ RowTexts TextsOfRow(const char* row) {
             Trimmed(row, kLineCell), Trimmed(row, kDescriptionCell)};
 }
 
+std::size_t EscapeAt(std::string_view text, char& plain) {
+    for (const Escape& e : kEscapes) {
+        if (text.compare(0, e.escaped.size(), e.escaped) == 0) {
+            plain = e.plain;
+            return e.escaped.size();
+        }
+    }
+    return 0;
+}
+
 void AppendUnescaped(std::string_view cell, std::string& out) {
     for (std::size_t at = 0; at < cell.size();) {
         const std::size_t amp = cell.find('&', at);
@@ -233,16 +247,10 @@ void AppendUnescaped(std::string_view cell, std::string& out) {
             return;
         }
         out.append(cell.data() + at, amp - at);
-        at = amp + 1;
         char plain = '&';
-        for (const Escape& e : kEscapes) {
-            if (cell.compare(amp, e.escaped.size(), e.escaped) == 0) {
-                plain = e.plain;
-                at = amp + e.escaped.size();
-                break;
-            }
-        }
+        const std::size_t length = EscapeAt(cell.substr(amp), plain);
         out.push_back(plain);
+        at = amp + (length == 0 ? 1 : length);
     }
 }
 

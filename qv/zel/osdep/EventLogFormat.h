@@ -266,6 +266,10 @@ struct RowTexts {
 
 RowTexts TextsOfRow(const char* row);
 
+// The length of the escape MakeNewestRow puts in that `text` starts with,
+// with the character it stands for in `plain`; 0 when it starts with none.
+std::size_t EscapeAt(std::string_view text, char& plain);
+
 // Appends `cell` to `out` with the escapes MakeNewestRow puts in undone. An
 // '&' that starts no such escape stays as it is.
 void AppendUnescaped(std::string_view cell, std::string& out);
