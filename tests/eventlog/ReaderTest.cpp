@@ -11,6 +11,7 @@
 
 #include "platform/Registry.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
@@ -259,6 +260,42 @@ TEST_F(ReaderTest, AWrongCommandLineIsStatusTwo) {
     for (const char* option :
          {"--json", "--check", "--follow", "--last N", "--list", "1252", "Exit status:"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
+// A writer that holds its lock longer than a reader waits does not stop the
+// reader: it reads without the lock and checks that no append went on.
+TEST_F(ReaderTest, AHeldLockIsWaitedForABoundedTimeThenReadAround) {
+    Write(log, 5, 7, "h");
+    const Result free = RunReader({"--json", Narrow(log)});
+    qv::zel::osdep::BinaryFile writer;
+    ASSERT_EQ(
+        writer.TryOpenPlain(DllWString(log.c_str()), qv::zel::osdep::BinaryFile::Missing::Fail), 0);
+    ASSERT_TRUE(writer.Lock(0));
+    for (const char* mode : {"--json", "--check"}) {
+        const Result held = RunReader({mode, Narrow(log)});
+        EXPECT_EQ(held.status, 0) << held.err;
+        if (std::string(mode) == "--json") {
+            EXPECT_EQ(held.out, free.out);
+        }
+    }
+    writer.Unlock();
+}
+
+TEST_F(ReaderTest, AnOutputThatCannotBeWrittenIsStatusTwo) {
+    Write(log, 5, 7, "o");
+    const std::u16string sink = scratch / u"sink.txt";
+    WriteBytes(sink, "");
+    for (const char* mode : {"--json", "--last"}) {
+        std::FILE* out = std::fopen(qv::test::HostPathOf(sink).string().c_str(), "rb");
+        ASSERT_NE(out, nullptr);
+        std::vector<std::string> args{mode};
+        if (std::string(mode) == "--last") {
+            args.push_back("3");
+        }
+        args.push_back(Narrow(log));
+        EXPECT_EQ(qv::eventlog::Run(args, out, stderr), 2) << mode;
+        std::fclose(out);
     }
 }
 
