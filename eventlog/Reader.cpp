@@ -423,6 +423,63 @@ void AppendJsonCell(std::string_view cell, std::string& scratch, std::string& ut
     out.push_back('"');
 }
 
+// Whether the eight bytes at `p` are all plain (kPlain), tested together.
+bool EightPlain(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, 8);
+    // With no high bit set, (x - n ones) & ~x & highs marks the bytes below n.
+    const auto below = [&](std::uint64_t y, unsigned n) {
+        return ((y - kOnes * n) & ~y & kHighs) != 0;
+    };
+    const auto has = [&](unsigned char c) { return below(x ^ (kOnes * c), 1); };
+    return (x & kHighs) == 0 && !below(x, 0x20) && !has(0x7F) && !has('"') && !has('\\') &&
+           !has('&');
+}
+
+// The ASCII cell as a JSON string at `at`, which has room for six bytes a
+// byte of it; false, writing nothing, when the cell holds other text.
+bool PutAsciiJsonCell(std::string_view cell, char*& at) {
+    char* p = at;
+    *p++ = '"';
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        while (i + 8 <= cell.size() && EightPlain(cell.data() + i)) {
+            std::memcpy(p, cell.data() + i, 8);
+            p += 8;
+            i += 8;
+        }
+        if (i == cell.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(cell[i]);
+        if (kPlain.plain[c]) {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        if (c >= 0x80) {
+            return false;
+        }
+        char unescaped = static_cast<char>(c);
+        if (c == '&') {
+            const std::size_t n = layout::EscapeAt(cell.substr(i), unescaped);
+            i += n == 0 ? 0 : n - 1;
+        }
+        if (unescaped != '"' && unescaped != '\\' &&
+            static_cast<unsigned char>(unescaped) >= 0x20 && unescaped != 0x7F) {
+            *p++ = unescaped;
+            continue;
+        }
+        std::string escape;
+        AppendJsonEscape(static_cast<unsigned char>(unescaped), escape);
+        std::memcpy(p, escape.data(), escape.size());
+        p += escape.size();
+    }
+    *p++ = '"';
+    at = p;
+    return true;
+}
+
 bool AllDigits(std::string_view text) {
     return !text.empty() && text.size() <= 9 &&
            text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -959,25 +1016,54 @@ void AppendUtf8(std::string_view ansi, std::string& out) {
 
 void AppendJsonRow(const char* row, std::uint32_t number, bool newest, std::string& out) {
     const layout::RowTexts t = layout::TextsOfRow(row);
-    // Kept from row to row: a log is printed a hundred thousand rows at once.
+    // A line is put together in place and appended whole: a log is printed
+    // a hundred thousand rows at once. Its ASCII cells cannot outgrow the
+    // room; a cell of other text is converted aside.
+    char line[4096];
+    char* at = line;
+    const auto put = [&](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
     thread_local std::string scratch;
     thread_local std::string utf8;
-    const auto field = [&](const char* name, std::string_view cell, bool numeric) {
-        out += name;
+    thread_local std::string converted;
+    const auto field = [&](std::string_view name, std::string_view cell, bool numeric) {
+        put(name);
         if (numeric && AllDigits(cell)) {
-            out.append(cell.data(), cell.size());
+            put(cell);
             return;
         }
-        AppendJsonCell(cell, scratch, utf8, out);
+        if (PutAsciiJsonCell(cell, at)) {
+            return;
+        }
+        converted.clear();
+        AppendJsonCell(cell, scratch, utf8, converted);
+        if (converted.size() > sizeof line - 64 - static_cast<std::size_t>(at - line)) {
+            out.append(line, static_cast<std::size_t>(at - line));
+            out += converted;
+            at = line;
+            return;
+        }
+        put(converted);
     };
-    out += "{\"row\":";
-    out += std::to_string(number);
+    put("{\"row\":");
+    char digits[16];
+    std::size_t n = 0;
+    for (std::uint32_t v = number; n == 0 || v != 0; v /= 10) {
+        digits[n++] = static_cast<char>('0' + v % 10);
+    }
+    while (n > 0) {
+        *at++ = digits[--n];
+    }
     field(",\"time\":", t.time, false);
     field(",\"priority\":", t.priority, true);
     field(",\"module\":", t.module, false);
     field(",\"line\":", t.line, true);
     field(",\"description\":", t.description, false);
-    out += newest ? ",\"newest\":true}\n" : ",\"newest\":false}\n";
+    put(newest ? std::string_view(",\"newest\":true}\n")
+               : std::string_view(",\"newest\":false}\n"));
+    out.append(line, static_cast<std::size_t>(at - line));
 }
 
 void AppendTextRows(const std::string& bytes, const std::vector<std::uint32_t>& rows,

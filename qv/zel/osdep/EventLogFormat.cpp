@@ -230,7 +230,13 @@ RowTexts TextsOfRow(const char* row) {
 }
 
 std::size_t EscapeAt(std::string_view text, char& plain) {
+    if (text.size() < 4 || text[0] != '&') {
+        return 0;
+    }
     for (const Escape& e : kEscapes) {
+        if (e.escaped[1] != text[1]) {
+            continue;
+        }
         if (text.compare(0, e.escaped.size(), e.escaped) == 0) {
             plain = e.plain;
             return e.escaped.size();
