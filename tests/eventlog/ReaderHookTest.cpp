@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "eventlog/Reader.h"
+#include "platform/Registry.h"
 #include "platform/emulated/Hooks.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
+#include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -112,6 +114,23 @@ TEST(ReaderHookTest, APipeOrADeviceIsRefusedAtOnce) {
             EXPECT_EQ(r.err, "qv-eventlog: " + path + ": no regular file, or it may not be read\n");
         }
     }
+}
+
+// A common folder whose path the system refuses is one line and status 2;
+// one that does not exist yet lists nothing.
+TEST(ReaderHookTest, AFolderThatCannotBeListedIsStatusTwo) {
+    qv::test::ScratchFolder scratch;
+    qv::test::RegistryScratchKey installer{qv::platform::HKEY_LOCAL_MACHINE,
+                                           u"Software\\Quorvane\\Common\\Installer"};
+    installer.SetString(u"QVPUBAPPDATADIR", scratch / u"bad|name");
+    Result r = RunReader({"--list"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(LinesOf(r.err), 1U) << r.err;
+    installer.SetString(u"QVPUBAPPDATADIR", scratch / u"none");
+    r = RunReader({"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(LinesOf(r.err), 1U);
 }
 
 }  // namespace

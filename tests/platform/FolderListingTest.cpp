@@ -76,6 +76,11 @@ TEST_F(FolderListingTest, NothingToFindIsAnErrorOfItsOwn) {
     EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(List(scratch / u"missing\\*.html", error).empty());
     EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    // A folder's path with its trailing backslash names no entry.
+    EXPECT_TRUE(List(scratch.Path() + u"\\", error).empty());
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace
