@@ -27,8 +27,10 @@ using zel::osdep::BinaryFile;
 constexpr std::uint32_t kLockPatienceMs = 500;
 // A file that changed under every one of these readings is given up.
 constexpr int kReadAttempts = 8;
-// How often --follow looks at the markers.
+// How often --follow looks at the markers, and how long it waits for the
+// lock before it reads without it.
 constexpr std::uint32_t kFollowPollMs = 50;
+constexpr std::uint32_t kFollowLockPatienceMs = 20;
 
 const char kUsage[] =
     "Usage: qv-eventlog [--json] [--last N] FILE\n"
@@ -667,10 +669,9 @@ class Follower {
         length = s.length;
         markers.assign(s.bytes.data(), std::min(s.bytes.size(), layout::kMarkersLength));
         ring = s.exam.ring;
-        // Rows a log shows once it is mended: the next append starts there.
-        if (!s.exam.findings.empty() || !layout::Fits({ring.inUse, ring.newest, capacity})) {
-            markers.clear();
-        }
+        // A damaged log is read whole again when its markers change: a
+        // writer's opening mends it first, and the next append starts there.
+        incremental = s.exam.findings.empty();
         const std::vector<std::uint32_t> all = Ordered(s);
         if (!all.empty()) {
             lastBody = std::string(Body(s.bytes, all.back()));
@@ -682,9 +683,16 @@ class Follower {
     bool Resync() {
         Snapshot s;
         std::string error;
-        if (!ReadSnapshot(path, s, error) || !s.exam.isLog) {
+        if (!ReadSnapshot(path, s, error)) {
             markers.clear();
             return true;  // replaced, or not yet: looked at again on the next round
+        }
+        if (!s.exam.isLog) {
+            // Looked at again when it changes.
+            length = s.length;
+            markers.assign(s.bytes.data(), std::min(s.bytes.size(), layout::kMarkersLength));
+            incremental = false;
+            return true;
         }
         const std::vector<std::uint32_t> all = Ordered(s);
         std::size_t from = 0;
@@ -707,15 +715,28 @@ class Follower {
             if (file.TryOpenForReading(path) != 0) {
                 return true;  // being replaced: looked at again on the next round
             }
+            // Held for the reads of this look alone, when it is had soon.
+            const bool locked = file.LockShared(kFollowLockPatienceMs);
+            const auto release = [&] {
+                if (locked) {
+                    file.Unlock();
+                }
+                file.Close();
+            };
             char head[layout::kMarkersLength];
             const std::int64_t now = file.Length();
-            if (now < 0 || static_cast<std::uint64_t>(now) != length || markers.empty() ||
-                !ReadAt(file, 0, head, sizeof head)) {
-                file.Close();
+            if (now < 0 || static_cast<std::uint64_t>(now) != length ||
+                markers.size() != sizeof head || !ReadAt(file, 0, head, sizeof head)) {
+                release();
                 return Resync();
             }
             if (std::memcmp(head, markers.data(), sizeof head) == 0) {
+                release();
                 return true;
+            }
+            if (!incremental) {
+                release();
+                return Resync();
             }
             const layout::Counters c = layout::ParseMarkers(head);
             if (!layout::Fits(c) || c.capacity != capacity || c.newest == 0 ||
@@ -724,7 +745,7 @@ class Follower {
                                                 static_cast<std::uint32_t>(c.newest), capacity)
                                 .data(),
                             sizeof head) != 0) {
-                file.Close();
+                release();
                 return Resync();
             }
             // The rows after the last one printed, up to the newest.
@@ -743,9 +764,9 @@ class Follower {
                             layout::kRowLength);
             }
             char again[layout::kMarkersLength];
-            ok = ok && ReadAt(file, 0, again, sizeof again) &&
-                 std::memcmp(again, head, sizeof head) == 0;
-            file.Close();
+            ok = ok && (locked || (ReadAt(file, 0, again, sizeof again) &&
+                                   std::memcmp(again, head, sizeof head) == 0));
+            release();
             if (!ok) {
                 platform::Sleep(1);
                 continue;  // an append went on meanwhile: read again
@@ -778,7 +799,8 @@ class Follower {
     std::FILE* errors;
     std::uint32_t capacity = 0;
     std::uint64_t length = 0;
-    std::string markers;  // as last read; empty when the file is to be read anew
+    std::string markers;       // as last read; empty when the file is to be read anew
+    bool incremental = false;  // whether new rows can be read alone
     layout::Ring ring;
     std::string lastBody;  // the last row printed, its prefix aside
 };
