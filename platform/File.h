@@ -159,4 +159,31 @@ struct FILE_DISPOSITION_INFO {
 BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
                                 void* lpFileInformation, DWORD dwBufferSize);
 
+// ---- folder listings ----
+
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    WCHAR cFileName[MAX_PATH];
+    WCHAR cAlternateFileName[14];
+};
+
+// The first entry of a folder whose name matches the last part of the path
+// (* any run of characters, ? any one; case ignored), "." and ".." included;
+// a search handle for FindNextFileW, or INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND (nothing matches) or ERROR_PATH_NOT_FOUND (no such
+// folder). Entries come in no promised order.
+HANDLE FindFirstFileW(const WCHAR* lpFileName, WIN32_FIND_DATAW* lpFindFileData);
+// The next entry; FALSE with ERROR_NO_MORE_FILES after the last.
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
 }  // namespace qv::platform

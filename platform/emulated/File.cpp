@@ -4,10 +4,12 @@
 // are advisory where Windows' keep other handles from the bytes.
 #include "platform/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include "platform/emulated/DriveMap.h"
 #include "platform/emulated/FileHandle.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Unicode.h"
 
 namespace qv::platform {
 
@@ -675,6 +678,92 @@ BOOL RenameOpenFile(int fd, const FILE_RENAME_INFO& info, DWORD size) {
     return TRUE;
 }
 
+// A search: the entries that matched, all read when it began.
+struct Search {
+    std::vector<WIN32_FIND_DATAW> entries;
+    std::size_t next = 0;
+};
+
+char16_t Folded(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+// Windows' wildcards: * any run of characters, ? any one; "*.*" any name.
+bool Matches(std::u16string_view pattern, std::u16string_view name) {
+    if (pattern == u"*.*") {
+        pattern = u"*";
+    }
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::u16string_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || Folded(pattern[p]) == Folded(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::u16string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+FILETIME FileTimeOf(const struct timespec& at) {
+    // 100-ns intervals since 1601-01-01; 11,644,473,600 s before 1970.
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(at.tv_sec) + 11644473600LL) * 10000000 + at.tv_nsec / 100;
+    const auto bits = static_cast<std::uint64_t>(ticks < 0 ? 0 : ticks);
+    return {static_cast<DWORD>(bits), static_cast<DWORD>(bits >> 32)};
+}
+
+// An entry as the listing reports it: a link's own attributes, with the
+// folder bit when it leads to a folder.
+bool EntryOf(const std::string& hostFolder, const std::string& name, WIN32_FIND_DATAW& entry) {
+    const std::u16string wide = emulated::Utf8ToUtf16(name, emulated::Utf8Rules::Loose);
+    if (wide.size() >= MAX_PATH) {
+        return false;
+    }
+    const std::string host = hostFolder + "/" + name;
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) {
+        return false;  // gone since it was listed
+    }
+    entry = WIN32_FIND_DATAW{};
+    DWORD attributes = 0;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        attributes = FILE_ATTRIBUTE_REPARSE_POINT |
+                     (::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode)
+                          ? FILE_ATTRIBUTE_DIRECTORY
+                          : 0);
+    } else if (S_ISDIR(st.st_mode)) {
+        attributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else {
+        attributes = FILE_ATTRIBUTE_ARCHIVE;
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            attributes |= FILE_ATTRIBUTE_READONLY;
+        }
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        entry.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        entry.nFileSizeLow = static_cast<DWORD>(size);
+    }
+    entry.dwFileAttributes = attributes;
+    entry.ftCreationTime = FileTimeOf(st.st_ctim);
+    entry.ftLastAccessTime = FileTimeOf(st.st_atim);
+    entry.ftLastWriteTime = FileTimeOf(st.st_mtim);
+    std::copy(wide.begin(), wide.end(), entry.cFileName);
+    return true;
+}
+
 }  // namespace
 
 BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
@@ -711,6 +800,79 @@ BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInfo
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+}
+
+HANDLE FindFirstFileW(const WCHAR* lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
+    if (lpFileName == nullptr || lpFindFileData == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::u16string path(lpFileName);
+    const std::size_t cut = path.find_last_of(u"\\/");
+    const std::u16string pattern = cut == std::u16string::npos ? path : path.substr(cut + 1);
+    std::u16string folder = cut == std::u16string::npos ? u"." : path.substr(0, cut + 1);
+    if (pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string host;
+    if (!MapPath(folder.c_str(), host)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    while (host.size() > 1 && host.back() == '/') {
+        host.pop_back();
+    }
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) {
+        SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto* search = new Search;
+    for (const dirent* e = ::readdir(dir); e != nullptr; e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        WIN32_FIND_DATAW entry;
+        if (Matches(pattern, emulated::Utf8ToUtf16(name, emulated::Utf8Rules::Loose)) &&
+            EntryOf(host, name, entry)) {
+            search->entries.push_back(entry);
+        }
+    }
+    ::closedir(dir);
+    std::sort(search->entries.begin(), search->entries.end(),
+              [](const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b) {
+                  return std::u16string_view(a.cFileName) < std::u16string_view(b.cFileName);
+              });
+    if (search->entries.empty()) {
+        delete search;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    *lpFindFileData = search->entries[0];
+    search->next = 1;
+    SetLastError(ERROR_SUCCESS);
+    return search;
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData) {
+    auto* search = static_cast<Search*>(hFindFile);
+    if (search == nullptr || hFindFile == INVALID_HANDLE_VALUE || lpFindFileData == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (search->next >= search->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *lpFindFileData = search->entries[search->next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+    if (hFindFile == nullptr || hFindFile == INVALID_HANDLE_VALUE) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete static_cast<Search*>(hFindFile);
+    return TRUE;
 }
 
 namespace emulated {

@@ -80,4 +80,17 @@ BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInfo
         dwBufferSize);
 }
 
+HANDLE FindFirstFileW(const WCHAR* lpFileName, WIN32_FIND_DATAW* lpFindFileData) {
+    return ::FindFirstFileW(reinterpret_cast<const wchar_t*>(lpFileName),
+                            reinterpret_cast<::WIN32_FIND_DATAW*>(lpFindFileData));
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData) {
+    return ::FindNextFileW(hFindFile, reinterpret_cast<::WIN32_FIND_DATAW*>(lpFindFileData));
+}
+
+BOOL FindClose(HANDLE hFindFile) {
+    return ::FindClose(hFindFile);
+}
+
 }  // namespace qv::platform

@@ -54,6 +54,7 @@
     X(FILE_TYPE_CHAR) X(FILE_TYPE_PIPE) X(LOCKFILE_FAIL_IMMEDIATELY) X(LOCKFILE_EXCLUSIVE_LOCK)    \
     X(MOVEFILE_REPLACE_EXISTING) X(FILE_NAME_NORMALIZED) X(VOLUME_NAME_DOS)                        \
     X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES)  \
+    X(ERROR_NO_MORE_FILES)                                                                         \
     /* Locale.h */                                                                                 \
     X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
     X(CSTR_LESS_THAN) X(CSTR_EQUAL) X(CSTR_GREATER_THAN) X(LOCALE_SDECIMAL) X(LOCALE_SSHORTDATE)   \
@@ -242,6 +243,17 @@ QV_CHECK_FIELD(FILE_RENAME_INFO, FileNameLength)
 QV_CHECK_FIELD(FILE_RENAME_INFO, FileName)
 // One BOOLEAN (its field's name is a macro of the system's headers).
 static_assert(sizeof(seam::FILE_DISPOSITION_INFO) == sizeof(::FILE_DISPOSITION_INFO));
+// A folder listing's entry, written by the system through the seam's pointer.
+static_assert(sizeof(seam::WIN32_FIND_DATAW) == sizeof(::WIN32_FIND_DATAW) &&
+              alignof(seam::WIN32_FIND_DATAW) == alignof(::WIN32_FIND_DATAW));
+QV_CHECK_FIELD(WIN32_FIND_DATAW, dwFileAttributes)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftCreationTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftLastAccessTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, ftLastWriteTime)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, nFileSizeHigh)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, nFileSizeLow)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, cFileName)
+QV_CHECK_FIELD(WIN32_FIND_DATAW, cAlternateFileName)
 #undef QV_CHECK_FIELD
 
 // The seam's critical section is storage that the system's is built in.

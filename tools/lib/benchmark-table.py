@@ -23,6 +23,7 @@ REFERENCES = {
     "BM_FreshFile": "BM_FreshFilePlainWrite",
     "BM_ResizeDownAndUp": "BM_ResizePlainWrites",
     "BM_OpenLargeLog": "BM_ReadWholeLog",
+    "BM_PrintJsonLines": "BM_CatLog",
 }
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

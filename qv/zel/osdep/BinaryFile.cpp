@@ -215,6 +215,35 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     return 0;
 }
 
+int BinaryFile::TryOpenForReading(const DllWString& path) {
+    if (IsOpen()) {
+        *platform::_errno() = EINVAL;
+        return -1;
+    }
+    const platform::HANDLE handle = platform::CreateFileW(
+        path.Text(), platform::GENERIC_READ,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == platform::INVALID_HANDLE_VALUE) {
+        *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
+        return -1;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
+                       platform::GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const int fd = plain ? platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+                                                     platform::kO_RDONLY | platform::kO_BINARY)
+                         : -1;
+    if (fd == -1) {
+        platform::CloseHandle(handle);
+        *platform::_errno() = EACCES;
+        return -1;
+    }
+    descriptor = fd;
+    return 0;
+}
+
 void BinaryFile::Swap(BinaryFile& other) noexcept {
     const std::int32_t mine = descriptor;
     descriptor = other.descriptor;
@@ -222,6 +251,14 @@ void BinaryFile::Swap(BinaryFile& other) noexcept {
 }
 
 bool BinaryFile::Lock(std::uint32_t patienceMs) {
+    return LockRange(platform::LOCKFILE_EXCLUSIVE_LOCK, patienceMs);
+}
+
+bool BinaryFile::LockShared(std::uint32_t patienceMs) {
+    return LockRange(0, patienceMs);
+}
+
+bool BinaryFile::LockRange(std::uint32_t mode, std::uint32_t patienceMs) {
     if (!IsOpen()) {
         return false;
     }
@@ -231,9 +268,8 @@ bool BinaryFile::Lock(std::uint32_t patienceMs) {
     // Asks again with growing pauses; the pauses add up to the patience.
     platform::DWORD pause = 1;
     for (std::uint32_t waited = 0;;) {
-        if (platform::LockFileEx(
-                handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0,
-                1, 0, &at)) {
+        if (platform::LockFileEx(handle, mode | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                                 &at)) {
             return true;
         }
         if (platform::GetLastError() != platform::ERROR_LOCK_VIOLATION || waited >= patienceMs) {
@@ -265,6 +301,18 @@ std::int64_t BinaryFile::Links() {
         return -1;
     }
     return info.nNumberOfLinks;
+}
+
+std::int64_t BinaryFile::Length() {
+    if (!IsOpen()) {
+        return -1;
+    }
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    if (!platform::GetFileInformationByHandle(handle, &info)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
 }
 
 bool BinaryFile::SetLength(std::int64_t length) {

@@ -51,6 +51,12 @@ class BinaryFile {
     // its handle (MoveTo, Delete).
     int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open,
                      const HeldFolders* folder = nullptr);
+    // Opens for reading only a regular file, following links, shared with
+    // other openers for reading, writing, and deleting or replacing it, so
+    // that no writer is kept from the file. A folder, a pipe or a device is
+    // refused with EACCES before a byte of it is read, and opening never
+    // waits. 0, or -1 with the runtime's error number set (ENOENT, EACCES...).
+    int TryOpenForReading(const DllWString& path);
     void Close() noexcept;
     void Swap(BinaryFile& other) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
@@ -69,6 +75,12 @@ class BinaryFile {
     // false when the lock was not had.
     bool Lock(std::uint32_t patienceMs);
     void Unlock();
+    // The same lock shared, as a reader takes it: writers wait while it is
+    // held, other readers do not. A file open only for reading can take it.
+    bool LockShared(std::uint32_t patienceMs);
+
+    // The file's length in bytes, or -1.
+    std::int64_t Length();
 
     // How many names the open file has: 0 once it has been deleted or
     // replaced by another file; -1 on failure.
@@ -87,6 +99,8 @@ class BinaryFile {
     bool IsNamed(const DllWString& path);
 
   private:
+    bool LockRange(std::uint32_t mode, std::uint32_t patienceMs);
+
     std::int32_t descriptor = -1;
 };
 

@@ -162,6 +162,7 @@ RowLook LookAtRow(const char* row) {
     look.written = texts && whole >= 3;
     look.highlighted = look.written && gold;
     look.exact = whole == 6 && (look.written || !gold);
+    look.standing = whole >= 3;
     return look;
 }
 
@@ -193,6 +194,233 @@ std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_vi
     PutPlain(row.data() + kLineCell.offset, kLineCell.length, line);
     PutEscaped(row.data() + kDescriptionCell.offset, kDescriptionCell.length, description);
     return row;
+}
+
+namespace {
+
+// A cell's text: its bytes up to the last that is not a space.
+std::string_view Trimmed(const char* row, const Cell& cell) {
+    const char* text = row + cell.offset;
+    std::size_t end = cell.length;
+    // Most of a cell is filler: compared eight bytes at a time.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    for (std::uint64_t word = 0; end >= 8; end -= 8) {
+        std::memcpy(&word, text + end - 8, 8);
+        if (word != kSpaces) {
+            break;
+        }
+    }
+    while (end > 0 && text[end - 1] == ' ') {
+        --end;
+    }
+    return std::string_view(text, end);
+}
+
+struct Escape {
+    std::string_view escaped;
+    char plain;
+};
+constexpr Escape kEscapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+
+}  // namespace
+
+RowTexts TextsOfRow(const char* row) {
+    return {Trimmed(row, kTimeText), Trimmed(row, kPriorityCell), Trimmed(row, kModuleCell),
+            Trimmed(row, kLineCell), Trimmed(row, kDescriptionCell)};
+}
+
+std::size_t EscapeAt(std::string_view text, char& plain) {
+    if (text.size() < 4 || text[0] != '&') {
+        return 0;
+    }
+    for (const Escape& e : kEscapes) {
+        if (e.escaped[1] != text[1]) {
+            continue;
+        }
+        if (text.compare(0, e.escaped.size(), e.escaped) == 0) {
+            plain = e.plain;
+            return e.escaped.size();
+        }
+    }
+    return 0;
+}
+
+void AppendUnescaped(std::string_view cell, std::string& out) {
+    for (std::size_t at = 0; at < cell.size();) {
+        const std::size_t amp = cell.find('&', at);
+        if (amp == std::string_view::npos) {
+            out.append(cell.data() + at, cell.size() - at);
+            return;
+        }
+        out.append(cell.data() + at, amp - at);
+        char plain = '&';
+        const std::size_t length = EscapeAt(cell.substr(amp), plain);
+        out.push_back(plain);
+        at = amp + (length == 0 ? 1 : length);
+    }
+}
+
+std::uint8_t RowBitsOf(const RowLook& look) {
+    return static_cast<std::uint8_t>(
+        (look.written ? kRowWritten : 0) | (look.highlighted ? kRowHighlighted : 0) |
+        (look.exact ? 0 : kRowInexact) | (look.standing ? kRowStanding : 0));
+}
+
+Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<std::uint8_t>& rows) {
+    const Counters found = ParseMarkers(head);
+    const auto markersAre = [&](const Markers& markers) {
+        return std::memcmp(head, markers.data(), kMarkersLength) == 0;
+    };
+    const auto written = [&](std::int64_t r) {
+        return r >= 1 && r <= capacity &&
+               (rows[static_cast<std::size_t>(r - 1)] & kRowWritten) != 0;
+    };
+    bool anyWritten = false;
+    std::uint32_t highlightedCount = 0;
+    std::uint32_t firstHighlighted = 0;
+    for (std::uint32_t r = 1; r <= capacity; ++r) {
+        const std::uint8_t is = rows[r - 1];
+        anyWritten = anyWritten || (is & kRowWritten) != 0;
+        if ((is & kRowHighlighted) != 0 && highlightedCount++ == 0) {
+            firstHighlighted = r;
+        }
+    }
+    Ring ring;
+    ring.newest = capacity;
+    if (!anyWritten) {
+        if (markersAre(MakeMarkers(0, 0, capacity))) {
+            ring.newest = 0;
+        }
+        return ring;
+    }
+    const std::int64_t named = found.newest;
+    const bool nameFits = named >= 0 && named <= capacity;
+    if (highlightedCount == 1 && nameFits &&
+        (firstHighlighted == named || firstHighlighted == named % capacity + 1)) {
+        ring.newest = firstHighlighted;
+    } else if (written(named)) {
+        ring.newest = static_cast<std::uint32_t>(named);
+    } else if (highlightedCount != 0) {
+        ring.newest = firstHighlighted;
+    } else {
+        ring.newest = 1;
+        while (!written(ring.newest)) {
+            ++ring.newest;
+        }
+        while (written(ring.newest + 1)) {
+            ++ring.newest;
+        }
+    }
+    // A written row after the newest one is an older event: the ring has gone
+    // round. So it has when markers as a writer leaves them say so: appends
+    // since a mend found older events there may have overwritten them,
+    // leaving blank rows after the newest. Damaged markers are not believed.
+    const bool markersWhole =
+        Fits(found) && found.capacity == capacity &&
+        markersAre(MakeMarkers(static_cast<std::uint32_t>(found.inUse),
+                               static_cast<std::uint32_t>(found.newest), capacity));
+    ring.inUse = markersWhole && found.inUse == capacity ? capacity : ring.newest;
+    for (std::uint32_t r = ring.newest + 1; r <= capacity && ring.inUse != capacity; ++r) {
+        if (written(r)) {
+            ring.inUse = capacity;
+        }
+    }
+    return ring;
+}
+
+std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& ring,
+                                           const std::vector<std::uint8_t>& rows) {
+    std::vector<std::uint32_t> order;
+    if (capacity == 0 || ring.inUse > capacity || ring.newest > capacity) {
+        return order;
+    }
+    order.reserve(ring.inUse);
+    const std::uint64_t start = std::uint64_t{ring.newest} + capacity - ring.inUse;
+    for (std::uint64_t i = 0; i < ring.inUse; ++i) {
+        const auto r = static_cast<std::uint32_t>((start + i) % capacity + 1);
+        if ((rows[r - 1] & kRowWritten) != 0) {
+            order.push_back(r);
+        }
+    }
+    return order;
+}
+
+namespace {
+
+// Adds a row's finding, joined to the last one when it continues its rows.
+void AddRowFinding(std::vector<Finding>& findings, Damage what, std::uint32_t row) {
+    for (auto it = findings.rbegin(); it != findings.rend(); ++it) {
+        if (it->what == what) {
+            if (it->lastRow + 1 == row) {
+                it->lastRow = row;
+                return;
+            }
+            break;
+        }
+    }
+    findings.push_back({what, row, row});
+}
+
+}  // namespace
+
+Examination Examine(std::string_view bytes, std::uint64_t length) {
+    Examination ex;
+    ex.length = length;
+    std::optional<std::uint32_t> located = CapacityOfLength(length);
+    bool lengthDamaged = false;
+    if (!located && length >= kRowsOffset && bytes.size() >= kRowsOffset) {
+        located = CapacityOfRows(length, bytes.data());
+        lengthDamaged = located.has_value();
+    }
+    if (!located || bytes.size() < RowOffset(std::uint64_t{*located} + 1)) {
+        return ex;
+    }
+    const std::uint32_t capacity = *located;
+    const char* head = bytes.data();
+    ex.capacity = capacity;
+    ex.found = ParseMarkers(head);
+    ex.rows.resize(capacity);
+    bool anyStanding = false;
+    for (std::uint32_t r = 1; r <= capacity; ++r) {
+        ex.rows[r - 1] = RowBitsOf(LookAtRow(head + RowOffset(r)));
+        anyStanding = anyStanding || (ex.rows[r - 1] & kRowStanding) != 0;
+    }
+    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
+    const bool footer = length >= FileLength(capacity) && bytes.size() >= FileLength(capacity) &&
+                        IsFooter(head + footerAt);
+    const bool header = HoldsHeader(head);
+    ex.isLog = header || footer || anyStanding;
+    if (!ex.isLog) {
+        return ex;
+    }
+    ex.ring = SettleRing(capacity, head, ex.rows);
+    if (lengthDamaged) {
+        ex.findings.push_back({Damage::Length});
+    }
+    const Markers settled = MakeMarkers(ex.ring.inUse, ex.ring.newest, capacity);
+    if (std::memcmp(head, settled.data(), kMarkersLength) != 0) {
+        ex.findings.push_back({Damage::Markers});
+    }
+    if (!header) {
+        ex.findings.push_back({Damage::Header});
+    }
+    for (std::uint32_t r = 1; r <= capacity; ++r) {
+        const std::uint8_t is = ex.rows[r - 1];
+        const bool written = (is & kRowWritten) != 0;
+        if (!written && (is & kRowStanding) == 0) {
+            AddRowFinding(ex.findings, Damage::RowUnreadable, r);
+        } else if ((is & kRowInexact) != 0) {
+            AddRowFinding(ex.findings, Damage::RowFixedParts, r);
+        }
+        const bool highlight = r == ex.ring.newest && written;
+        if (((is & kRowHighlighted) != 0) != highlight) {
+            AddRowFinding(ex.findings, Damage::Highlight, r);
+        }
+    }
+    if (!footer) {
+        ex.findings.push_back({Damage::Footer});
+    }
+    return ex;
 }
 
 }  // namespace qv::zel::osdep::eventlog

@@ -15,7 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::zel::osdep::eventlog {
 
@@ -231,6 +233,7 @@ struct RowLook {
     bool written = false;      // it holds an event: a text in a cell
     bool highlighted = false;  // a written row with the newest row's prefix
     bool exact = false;        // its prefix and fixed texts are whole
+    bool standing = false;     // most of its prefix and fixed texts are whole
 };
 
 RowLook LookAtRow(const char* row);
@@ -249,5 +252,93 @@ void NormalizeRow(char* row, bool newest);
 std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
                                            std::string_view module, std::string_view line,
                                            std::string_view description);
+
+// ---- reading a file ----
+
+// The texts of a written row's cells as they stand in it (escaped), without
+// the spaces that fill up each cell; texts that end in spaces lose them.
+struct RowTexts {
+    std::string_view time;
+    std::string_view priority;
+    std::string_view module;
+    std::string_view line;
+    std::string_view description;
+};
+
+RowTexts TextsOfRow(const char* row);
+
+// The length of the escape MakeNewestRow puts in that `text` starts with,
+// with the character it stands for in `plain`; 0 when it starts with none.
+std::size_t EscapeAt(std::string_view text, char& plain);
+
+// Appends `cell` to `out` with the escapes MakeNewestRow puts in undone. An
+// '&' that starts no such escape stays as it is.
+void AppendUnescaped(std::string_view cell, std::string& out);
+
+// A row's look in one byte, as it is kept for every row of a file.
+enum RowBits : std::uint8_t {
+    kRowWritten = 1,
+    kRowHighlighted = 2,
+    kRowInexact = 4,
+    kRowStanding = 8,
+};
+
+std::uint8_t RowBitsOf(const RowLook& look);
+
+// The counters an opening settles a file's rows on.
+struct Ring {
+    std::uint32_t inUse = 0;
+    std::uint32_t newest = 0;
+};
+
+// From the markers as they stand in `head` (the file's first kMarkersLength
+// bytes) and the RowBits of rows 1 to capacity: the newest row is the
+// highlighted one where an append put it, else the one the markers name,
+// else a highlighted one, else the last of the rows written from row 1 on;
+// the ring is full when a written row follows it, or when whole markers (as a
+// writer leaves them) say so: damaged ones are not believed, the rows are
+// counted. Markers exactly those of the empty ring a resize leaves, over no
+// written row, settle on that ring.
+Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<std::uint8_t>& rows);
+
+// In time order, oldest first, the rows of a settled ring that hold an
+// event: those a ring of its counters has in use and that are written.
+std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& ring,
+                                           const std::vector<std::uint8_t>& rows);
+
+// What an examination of a file's bytes finds wrong, as an opening would
+// put it right.
+enum class Damage {
+    Length,         // bytes lost or added after the rows the markers name
+    Markers,        // not the counters of the rows, or not as a writer writes them
+    Header,         // not the header
+    RowFixedParts,  // rows whose prefix or fixed texts are damaged, texts readable
+    RowUnreadable,  // rows with texts whose fixed parts are mostly gone: blanked
+    Highlight,      // the highlight on a row that is not the newest, or missing
+    Footer,         // not the footer
+};
+
+struct Finding {
+    Damage what = Damage::Length;
+    std::uint32_t firstRow = 0;  // the rows concerned, for the row findings
+    std::uint32_t lastRow = 0;
+};
+
+struct Examination {
+    // Whether the file is an event log at all: its rows can be located and
+    // its header, its footer or one of its rows stands.
+    bool isLog = false;
+    std::uint64_t length = 0;
+    std::uint32_t capacity = 0;
+    Counters found;                  // the markers as read
+    Ring ring;                       // the counters as an opening settles them
+    std::vector<std::uint8_t> rows;  // RowBits of rows 1 to capacity
+    std::vector<Finding> findings;   // empty for a well-formed log
+};
+
+// Examines a file of `length` bytes whose first bytes are `bytes` (all of
+// them, or at least FileLength(kMaxRowCapacity) of a longer file). Reads
+// nothing else and writes nothing.
+Examination Examine(std::string_view bytes, std::uint64_t length);
 
 }  // namespace qv::zel::osdep::eventlog

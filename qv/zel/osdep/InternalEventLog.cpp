@@ -378,11 +378,8 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
 // row alone, the counters are counted again from the rows, damaged fixed
 // texts, blank rows, header, markers and footer are written again.
 bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
-    const layout::Counters found = layout::ParseMarkers(head);
-    // What each row is: bit 0 written, bit 1 highlighted, bit 2 not exact.
+    // What each row is: its layout::RowBits.
     std::vector<std::uint8_t> rows(capacity);
-    std::vector<std::uint32_t> highlighted;
-    bool anyWritten = false;
     {
         std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) *
                                 layout::kRowLength);
@@ -396,67 +393,14 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                const layout::RowLook look =
-                    layout::LookAtRow(block.data() + i * layout::kRowLength);
-                const auto r = static_cast<std::uint32_t>(first + i);
-                rows[r - 1] = static_cast<std::uint8_t>(
-                    (look.written ? 1 : 0) | (look.highlighted ? 2 : 0) | (look.exact ? 0 : 4));
-                anyWritten = anyWritten || look.written;
-                if (look.highlighted && highlighted.size() < 4) {
-                    highlighted.push_back(r);
-                }
+                rows[first + i - 1] =
+                    layout::RowBitsOf(layout::LookAtRow(block.data() + i * layout::kRowLength));
             }
         }
     }
-    const auto written = [&](std::int64_t r) {
-        return r >= 1 && r <= capacity && (rows[static_cast<std::size_t>(r - 1)] & 1) != 0;
-    };
-
-    // The newest row: the highlighted one where an append put it (on the row
-    // the markers name, or on the next when the append stopped before its
-    // counters), else the one the markers name, else a highlighted one, else
-    // the last of the rows written from row 1 on.
-    std::uint32_t newest = capacity;
-    std::uint32_t inUse = 0;
-    if (anyWritten) {
-        const std::int64_t named = found.newest;
-        const bool nameFits = named >= 0 && named <= capacity;
-        const std::int64_t mark = highlighted.empty() ? -1 : highlighted[0];
-        if (highlighted.size() == 1 && nameFits &&
-            (mark == named || mark == named % capacity + 1)) {
-            newest = highlighted[0];
-        } else if (written(named)) {
-            newest = static_cast<std::uint32_t>(named);
-        } else if (!highlighted.empty()) {
-            newest = highlighted[0];
-        } else {
-            newest = 1;
-            while (!written(newest)) {
-                ++newest;
-            }
-            while (written(newest + 1)) {
-                ++newest;
-            }
-        }
-        // A written row after the newest one is an older event: the ring has
-        // gone round. So it has when markers as a writer leaves them say so:
-        // appends since a mend found older events there may have overwritten
-        // them, leaving blank rows after the newest. Damaged markers are not
-        // believed: the rows are counted.
-        const bool markersWhole =
-            layout::Fits(found) && found.capacity == capacity &&
-            SameMarkers(head,
-                        layout::MakeMarkers(static_cast<std::uint32_t>(found.inUse),
-                                            static_cast<std::uint32_t>(found.newest), capacity));
-        inUse = markersWhole && found.inUse == capacity ? capacity : newest;
-        for (std::uint32_t r = newest + 1; r <= capacity && inUse != capacity; ++r) {
-            if (written(r)) {
-                inUse = capacity;
-            }
-        }
-    } else if (SameMarkers(head, layout::MakeMarkers(0, 0, capacity))) {
-        newest = 0;  // the empty ring a resize leaves
-    }
+    const layout::Ring ring = layout::SettleRing(capacity, head, rows);
+    const std::uint32_t newest = ring.newest;
+    const std::uint32_t inUse = ring.inUse;
 
     const layout::Markers markers = layout::MakeMarkers(inUse, newest, capacity);
     if (!SameMarkers(head, markers) && !WriteMarkers(file, markers)) {

@@ -27,6 +27,13 @@
 //   qv_eventlog_writer holds PATH ACKS...
 //       exits 0 when the file is a readable log that holds every line of the
 //       files ACKS (what append --acks printed) in a row of its own.
+//   qv_eventlog_writer follow PATH
+//       judges a follower of the log whose output (JSON lines) is its standard
+//       input: waits for the rows the log holds, then appends events one at
+//       a time, from a log of 4 rows and after a resize from one of 6, each
+//       time waiting for the follower to print it, in order. Then closes its
+//       input and appends once more, so that the follower meets a closed
+//       pipe. Exits 0 when every event came through.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -240,7 +247,60 @@ int Holds(const char* path, const std::vector<std::string>& ackFiles) {
 
 }  // namespace
 
+// The next line of the follower, or false at the end of its output.
+bool NextLine(std::string& line) {
+    char buffer[4096];
+    if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) {
+        return false;
+    }
+    line = buffer;
+    return true;
+}
+
+int Follow(const char* path) {
+    const qv::zel::DllWString log(path);
+    std::string line;
+    // The log holds rows "s 0", "s 1", "s 2" at the start.
+    for (int i = 0; i < 3; ++i) {
+        if (!NextLine(line) || line.find("\"s " + std::to_string(i) + "\"") == std::string::npos) {
+            std::fprintf(stderr, "the follower began with: %s\n", line.c_str());
+            return 1;
+        }
+    }
+    const auto expect = [&](qv::zel::osdep::InternalEventLog& into, const std::string& text) {
+        if (!into.LogEvent(qv::zel::osdep::AbsTime::Now(), 1000, "w", 1, text.c_str())) {
+            std::fprintf(stderr, "%s was not written\n", text.c_str());
+            return false;
+        }
+        if (!NextLine(line) || line.find("\"" + text + "\"") == std::string::npos) {
+            std::fprintf(stderr, "after %s the follower printed: %s\n", text.c_str(), line.c_str());
+            return false;
+        }
+        return true;
+    };
+    {
+        qv::zel::osdep::InternalEventLog small(log, 4, 0);
+        for (int i = 0; i < 3; ++i) {
+            if (!expect(small, "f " + std::to_string(i))) {
+                return 1;
+            }
+        }
+    }
+    qv::zel::osdep::InternalEventLog large(log, 6, 0);
+    for (int i = 0; i < 3; ++i) {
+        if (!expect(large, "g " + std::to_string(i))) {
+            return 1;
+        }
+    }
+    std::fclose(stdin);
+    large.LogEvent(qv::zel::osdep::AbsTime::Now(), 1000, "w", 1, "end");
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "follow") == 0) {
+        return Follow(argv[2]);
+    }
     if (argc >= 6 && std::strcmp(argv[1], "append") == 0) {
         bool acks = false;
         int way = 0;
@@ -269,7 +329,8 @@ int main(int argc, char** argv) {
                  "usage: %s append PATH ROWS COUNT NAME [--acks] [--way N]\n"
                  "       %s check PATH ROWS COUNT NAME...\n"
                  "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n"
-                 "       %s holds PATH ACKS...\n",
-                 argv[0], argv[0], argv[0], argv[0]);
+                 "       %s holds PATH ACKS...\n"
+                 "       %s follow PATH\n",
+                 argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

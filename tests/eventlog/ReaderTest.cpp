@@ -1,0 +1,320 @@
+// The reader against logs the module itself wrote (fresh, wrapped, resized,
+// mended) and damaged copies of them: the rows it prints, oldest first, are
+// those the module's next opening keeps, and its verdict is that opening's.
+#include "eventlog/Reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/BinaryFile.h"
+#include "qv/zel/osdep/InternalEventLog.h"
+#include "support/EventLogFiles.h"
+#include "support/RegistryScratchKey.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using namespace qv::test::eventlog;
+using qv::zel::DllWString;
+using qv::zel::osdep::AbsTimeMin;
+using qv::zel::osdep::InternalEventLog;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Drain(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    // The Windows runtime writes a text stream's line feeds as CR LF.
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+Result RunReader(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_TRUE(out != nullptr && err != nullptr);
+    Result r;
+    r.status = qv::eventlog::Run(args, out, err);
+    r.out = Drain(out);
+    r.err = Drain(err);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string Narrow(const std::u16string& path) {
+    return std::string(path.begin(), path.end());
+}
+
+class ReaderTest : public ::testing::Test {
+  protected:
+    // Appends `count` events "<name> i" to the log at `path` of `rows` rows.
+    static void Write(const std::u16string& path, std::uint32_t rows, int count,
+                      const std::string& name) {
+        InternalEventLog log(DllWString(path.c_str()), rows, 0);
+        for (int i = 0; i < count; ++i) {
+            const std::string text = name + " " + std::to_string(i);
+            ASSERT_TRUE(log.LogEvent(AbsTimeMin, 1000, "qv/zel/osdep/Reader<&>", 7, text.c_str()));
+        }
+    }
+    // The descriptions --json prints, in order, and the newest flags.
+    static std::vector<std::string> Descriptions(const Result& r) {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines(r.out)) {
+            const std::size_t at = line.find("\"description\":\"") + 15;
+            found.push_back(line.substr(at, line.find("\",\"newest\"") - at));
+        }
+        return found;
+    }
+
+    qv::test::ScratchFolder scratch;
+    std::u16string log = scratch / u"log.html";
+};
+
+TEST_F(ReaderTest, AWrappedRingIsPrintedOldestFirstWithItsTextsAsWritten) {
+    Write(log, 5, 7, "a<b & \"c\"");
+    const Result json = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    const std::vector<std::string> lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0],
+              "{\"row\":3,\"time\":\"\",\"priority\":1000,\"module\":\"qv/zel/osdep/Reader<&>\","
+              "\"line\":7,\"description\":\"a<b & \\\"c\\\" 2\",\"newest\":false}");
+    EXPECT_EQ(Descriptions(json), (std::vector<std::string>{
+                                      "a<b & \\\"c\\\" 2", "a<b & \\\"c\\\" 3", "a<b & \\\"c\\\" 4",
+                                      "a<b & \\\"c\\\" 5", "a<b & \\\"c\\\" 6"}));
+    EXPECT_NE(lines[4].find("\"row\":2,"), std::string::npos);
+    EXPECT_NE(lines[4].find("\"newest\":true}"), std::string::npos);
+
+    const Result text = RunReader({Narrow(log)});
+    const std::vector<std::string> rows = Lines(text.out);
+    ASSERT_EQ(rows.size(), 5U);
+    EXPECT_EQ(rows[0], "    1000  qv/zel/osdep/Reader<&>  7  a<b & \"c\" 2");
+    EXPECT_EQ(rows[4], "*   1000  qv/zel/osdep/Reader<&>  7  a<b & \"c\" 6");
+
+    const Result last = RunReader({"--json", "--last", "2", Narrow(log)});
+    EXPECT_EQ(Descriptions(last),
+              (std::vector<std::string>{"a<b & \\\"c\\\" 5", "a<b & \\\"c\\\" 6"}));
+    EXPECT_EQ(RunReader({"--last", "0", Narrow(log)}).out, "");
+
+    const Result check = RunReader({"--check", Narrow(log)});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, "well-formed: capacity 5, 5 rows in use, newest row 2\n");
+}
+
+TEST_F(ReaderTest, FreshAndResizedLogsHoldWhatTheModuleKept) {
+    Write(log, 4, 0, "none");
+    EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
+              "well-formed: capacity 4, 0 rows in use, newest row 4\n");
+    const Result empty = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "");
+
+    Write(log, 4, 6, "e");
+    Write(log, 3, 0, "");  // shrinks to the newest three
+    const Result shrunk = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(Descriptions(shrunk), (std::vector<std::string>{"e 3", "e 4", "e 5"}));
+    Write(log, 10, 1, "g");  // grows, keeping them
+    EXPECT_EQ(Descriptions(RunReader({"--json", Narrow(log)})),
+              (std::vector<std::string>{"e 3", "e 4", "e 5", "g 0"}));
+    EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
+              "well-formed: capacity 10, 4 rows in use, newest row 4\n");
+}
+
+// A damaged copy is read as the module's opening would settle it: the rows
+// printed before the module mends the file are the rows after, and once it
+// is mended the check finds nothing.
+TEST_F(ReaderTest, ADamagedLogShowsTheRowsItsMendingKeeps) {
+    struct Case {
+        const char* damage;
+        std::size_t at;  // offset in the file
+        std::string bytes;
+        const char* finding;
+        std::size_t rowsAfter;
+    };
+    const std::size_t row2 = 618 + 685;
+    const Case cases[] = {
+        {"markers", 4, "xyz", "markers: read 0, 2, 5; the rows make them 5, 2, 5", 5},
+        {"header", 100, "#", "header: damaged", 5},
+        {"fixed text", row2 + 100, "<", "row 2: prefix or fixed texts damaged, texts readable", 5},
+        {"highlight", 618, kNewestPrefix.substr(0, 42), "row 1: highlighted, not the newest", 5},
+        {"footer", 618 + 685 * 5 + 3, "X", "footer: damaged", 5},
+        {"unreadable row", row2 + 685 + 80, std::string(500, 'z'),
+         "row 3: unreadable, fixed parts gone", 4},
+    };
+    Write(log, 5, 7, "d");
+    const std::string sound = ReadBytes(log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::string bytes = sound;
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+        WriteBytes(log, bytes);
+        const Result check = RunReader({"--check", Narrow(log)});
+        EXPECT_EQ(check.status, 1);
+        const std::vector<std::string> lines = Lines(check.out);
+        ASSERT_GE(lines.size(), 2U);
+        EXPECT_EQ(lines[0], c.finding);
+        EXPECT_EQ(lines.back().rfind("readable: " + std::to_string(c.rowsAfter) + " rows", 0), 0U)
+            << lines.back();
+        const Result before = RunReader({"--json", Narrow(log)});
+        EXPECT_EQ(before.status, 0);
+        EXPECT_NE(before.err.find("damaged"), std::string::npos);
+        EXPECT_EQ(Descriptions(before).size(), c.rowsAfter);
+
+        Write(log, 5, 0, "");  // the module's opening mends it
+        EXPECT_EQ(RunReader({"--check", Narrow(log)}).status, 0);
+        const Result after = RunReader({"--json", Narrow(log)});
+        EXPECT_EQ(after.out, before.out);
+        WriteBytes(log, sound);
+    }
+}
+
+TEST_F(ReaderTest, BytesLostAtTheEndAreALengthFinding) {
+    Write(log, 3, 2, "l");
+    std::string bytes = ReadBytes(log);
+    bytes.resize(bytes.size() - 10);
+    WriteBytes(log, bytes);
+    const Result check = RunReader({"--check", Narrow(log)});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(Lines(check.out)[0],
+              "length: 2688 bytes, not the 2698 of the capacity the markers name");
+    EXPECT_EQ(Lines(check.out)[1], "footer: damaged");
+}
+
+TEST_F(ReaderTest, WhatIsNoLogIsStatusTwoInOneLine) {
+    const std::u16string text = scratch / u"notes.txt";
+    WriteBytes(text, "just some text\n");
+    const std::u16string sized = scratch / u"sized.html";
+    std::string noise(643 + 685 * 2, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 2654435761U) >> 13);
+    }
+    WriteBytes(sized, noise);
+    for (const std::u16string& path : {text, sized, scratch.Path(), scratch / u"missing.html"}) {
+        SCOPED_TRACE(Narrow(path));
+        for (const char* mode : {"--check", "--json"}) {
+            const Result r = RunReader({mode, Narrow(path)});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(Lines(r.err).size(), 1U) << r.err;
+        }
+    }
+    EXPECT_EQ(ReadBytes(text), "just some text\n");  // never written
+}
+
+TEST_F(ReaderTest, TextsAreConvertedFromTheAnsiCodePageAndEscapedForJson) {
+    Write(log, 3, 0, "");
+    std::string bytes = ReadBytes(log);
+    // An event whose description holds a control character, a backslash and
+    // two characters of code page 1252 beyond ASCII (e acute, the euro sign).
+    const std::string description = "tab\there \\ \xE9\x80";
+    bytes.replace(618, 42, kNewestPrefix);
+    bytes.replace(618 + 419, description.size(), description);
+    bytes.replace(0, 36, Marker(1) + Marker(1));
+    WriteBytes(log, bytes);
+    const Result r = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Descriptions(r), std::vector<std::string>{"tab\\there \\\\ \xC3\xA9\xE2\x82\xAC"});
+    EXPECT_EQ(Lines(RunReader({Narrow(log)}).out)[0], "*         tab?here \\ \xC3\xA9\xE2\x82\xAC");
+}
+
+TEST_F(ReaderTest, AWrongCommandLineIsStatusTwo) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--bogus", "x"},
+                                                 {"--last"},
+                                                 {"--last", "-1", "x"},
+                                                 {"a", "b"},
+                                                 {"--check", "--json", "x"},
+                                                 {"--list", "x"}}) {
+        const Result r = RunReader(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(Lines(r.err).size(), 1U);
+    }
+    const Result help = RunReader({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option :
+         {"--json", "--check", "--follow", "--last N", "--list", "1252", "Exit status:"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+}
+
+// A writer that holds its lock longer than a reader waits does not stop the
+// reader: it reads without the lock and checks that no append went on.
+TEST_F(ReaderTest, AHeldLockIsWaitedForABoundedTimeThenReadAround) {
+    Write(log, 5, 7, "h");
+    const Result free = RunReader({"--json", Narrow(log)});
+    qv::zel::osdep::BinaryFile writer;
+    ASSERT_EQ(
+        writer.TryOpenPlain(DllWString(log.c_str()), qv::zel::osdep::BinaryFile::Missing::Fail), 0);
+    ASSERT_TRUE(writer.Lock(0));
+    for (const char* mode : {"--json", "--check"}) {
+        const Result held = RunReader({mode, Narrow(log)});
+        EXPECT_EQ(held.status, 0) << held.err;
+        if (std::string(mode) == "--json") {
+            EXPECT_EQ(held.out, free.out);
+        }
+    }
+    writer.Unlock();
+}
+
+TEST_F(ReaderTest, AnOutputThatCannotBeWrittenIsStatusTwo) {
+    Write(log, 5, 7, "o");
+    const std::u16string sink = scratch / u"sink.txt";
+    WriteBytes(sink, "");
+    for (const char* mode : {"--json", "--last"}) {
+        std::FILE* out = std::fopen(qv::test::HostPathOf(sink).string().c_str(), "rb");
+        ASSERT_NE(out, nullptr);
+        std::vector<std::string> args{mode};
+        if (std::string(mode) == "--last") {
+            args.push_back("3");
+        }
+        args.push_back(Narrow(log));
+        EXPECT_EQ(qv::eventlog::Run(args, out, stderr), 2) << mode;
+        std::fclose(out);
+    }
+}
+
+TEST_F(ReaderTest, TheListingNamesEachLogOfTheCommonFolder) {
+    qv::test::RegistryScratchKey installer{qv::platform::HKEY_LOCAL_MACHINE,
+                                           u"Software\\Quorvane\\Common\\Installer"};
+    installer.SetString(u"QVPUBAPPDATADIR", scratch.Path());
+    const std::u16string folder = scratch / u"ZEL\\Error Logs";
+    std::filesystem::create_directories(qv::test::HostPathOf(folder));
+    EXPECT_EQ(RunReader({"--list"}).out, "");
+    Write(folder + u"\\alpha.html", 4, 2, "a");
+    Write(folder + u"\\beta.html", 2, 0, "");
+    WriteBytes(folder + u"\\gamma.html", "no log");
+    const Result r = RunReader({"--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "alpha.html  4 rows        2 in use  newest \n"
+              "beta.html   2 rows        0 in use  no rows\n"
+              "gamma.html  no event log\n");
+}
+
+}  // namespace
