@@ -7,6 +7,9 @@ namespace qv::platform {
 
 constexpr UINT CP_ACP = 0;  // the system's ANSI code page
 
+// The number of the system's ANSI code page (1252, 932, ...).
+UINT GetACP();
+
 // With cbMultiByte/cchWideChar -1 the input runs up to and including its
 // terminator. With an output size of 0 the result is the size needed.
 // 0 means failure: ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER,

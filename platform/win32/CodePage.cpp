@@ -18,4 +18,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR* lpWideCharStr
                                  reinterpret_cast<::BOOL*>(lpUsedDefaultChar));
 }
 
+UINT GetACP() {
+    return ::GetACP();
+}
+
 }  // namespace qv::platform

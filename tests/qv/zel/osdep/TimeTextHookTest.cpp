@@ -2,6 +2,8 @@
 // emulated platform's hooks. Runs with TZ=EST5.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -128,6 +130,15 @@ TEST_F(UserLocaleTest, NoTimeReadsNoSetting) {
         emu::SetUserLocaleInfo(type, tooLong.c_str());
     }
     EXPECT_EQ(EventLogText(AbsTimeMin), u"");
+}
+
+// The zone is read again when TZ changes, and only then.
+TEST_F(UserLocaleTest, LocalTimeFollowsTheZoneOfTheMoment) {
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 11:05:09.123 AM");
+    ASSERT_EQ(::setenv("TZ", "UTC0", 1), 0);
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 4:05:09.123 PM");
+    ASSERT_EQ(::setenv("TZ", "EST5", 1), 0);
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 11:05:09.123 AM");
 }
 
 TEST_F(UserLocaleTest, FailingLocalFileTimeIsOutOfRange) {
