@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -267,10 +268,13 @@ std::size_t wcsftime(WCHAR* strDest, std::size_t maxsize, const WCHAR* format,
         return 0;
     }
     const std::wstring hostFormat = Translate(format, *timeptr);
-    // A text that fits in UTF-16 fits in as many UTF-32 characters.
-    std::vector<wchar_t> host(maxsize);
-    const std::size_t length =
-        ::wcsftime_l(host.data(), host.size(), hostFormat.c_str(), timeptr, CLocale());
+    // A text that fits in UTF-16 fits in as many UTF-32 characters. The
+    // runtime's usual buffer of 512 needs no storage.
+    wchar_t small[512];
+    std::vector<wchar_t> large(maxsize > std::size(small) ? maxsize : 0);
+    wchar_t* const host = large.empty() ? small : large.data();
+    const std::size_t length = ::wcsftime_l(host, large.empty() ? std::size(small) : maxsize,
+                                            hostFormat.c_str(), timeptr, CLocale());
     std::size_t written = 0;
     for (std::size_t i = 0; i < length; ++i) {
         const char32_t c = static_cast<char32_t>(host[i]);
