@@ -1,26 +1,36 @@
-// The internal event log against the plain file operations it is made of:
-// an append (with its lock and its reading of the markers) against the same
-// seeks and writes done bare, a new or resized file against writing as many
-// bytes in one go, and opening a large log against reading all of it. Files go to the
-// host's temporary folder, reached through drive Z:.
+// The internal event log against the plain system calls it is made of: an
+// append against the same calls made bare (the lock, the read of the markers,
+// the seeks and writes, and with the time the clock, the local time and the
+// user's settings), a new or resized file against writing as many bytes in one
+// go, and opening a large log against reading all of it. Files go to a
+// scratch folder below the temporary directory. Both builds run these: under
+// Wine each figure meets its bare calls in the same run.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
+#include "platform/File.h"
+#include "platform/Io.h"
+#include "platform/Locale.h"
+#include "platform/Time.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/EventLogFormat.h"
 #include "qv/zel/osdep/InternalEventLog.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace layout = qv::zel::osdep::eventlog;
+namespace platform = qv::platform;
 using qv::zel::DllWString;
 using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;
@@ -30,25 +40,17 @@ using qv::zel::osdep::InternalEventLog;
 constexpr std::uint32_t kLargest = 99999;
 constexpr std::uint32_t kSmall = 1000;
 
-// A file of this benchmark's own below the host's temporary folder.
+// A file of this benchmark's own in a scratch folder.
 struct BenchFile {
-    explicit BenchFile(const char* name)
-        : host(fs::temp_directory_path() / "qv-eventlog-bench" / name) {
-        fs::create_directories(host.parent_path());
-        fs::remove(host);
-        const std::string text = "Z:" + host.string();
-        path = DllWString(std::u16string(text.begin(), text.end()).c_str());
-    }
-    ~BenchFile() {
-        std::error_code ignored;
-        fs::remove(host, ignored);
-    }
-    fs::path host;
+    explicit BenchFile(const char16_t* name)
+        : path((folder / name).c_str()), host(qv::test::HostPathOf(folder / name)) {}
+    qv::test::ScratchFolder folder;
     DllWString path;
+    fs::path host;
 };
 
 void AppendEvent(benchmark::State& state, bool withTime) {
-    const BenchFile file("append.html");
+    const BenchFile file(u"append.html");
     InternalEventLog log(file.path, kSmall, 0);
     for (auto _ : state) {
         const AbsTime time = withTime ? AbsTime::Now() : AbsTimeMin;
@@ -69,31 +71,106 @@ void BM_AppendEventWithoutTime(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendEventWithoutTime);
 
-// The same seeks and writes on the same kind of file, with the bytes ready.
-void BM_BareSeeksAndWrites(benchmark::State& state) {
-    const BenchFile file("bare.html");
-    { InternalEventLog log(file.path, kSmall, 0); }
-    BinaryFile raw;
-    raw.Open(file.path, BinaryFile::ReadWrite);
-    std::array<char, layout::kRowLength> row = layout::kBlankRow;
-    const layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
-    std::uint32_t newest = 1;
-    for (auto _ : state) {
-        raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
-        raw.Write(layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
+// The system calls of an append, bare, on a log of the same kind with the
+// bytes ready: the lock (where the log takes it), the read of the markers,
+// the old newest row's prefix, the new row and the markers, the unlock.
+class BareAppend {
+  public:
+    explicit BareAppend(const BenchFile& file) {
+        { InternalEventLog log(file.path, kSmall, 0); }
+        platform::_wsopen_s(&fd, file.path.Text(), platform::kO_RDWR | platform::kO_BINARY,
+                            platform::kSH_DENYNO, platform::kS_IREAD | platform::kS_IWRITE);
+        handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(fd));
+        at.OffsetHigh = 0x40000000;  // the log's lock range, beyond any file's end
+    }
+    ~BareAppend() { platform::_close(fd); }
+    BareAppend(const BareAppend&) = delete;
+    BareAppend& operator=(const BareAppend&) = delete;
+
+    void Append() {
+        platform::LockFileEx(
+            handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+            0, &at);
+        platform::_lseek(fd, 0, SEEK_SET);
+        benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
+        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
+        platform::_write(fd, layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
         newest = newest % kSmall + 1;
-        raw.Seek(static_cast<std::int32_t>(layout::RowOffset(newest)), SEEK_SET);
-        raw.Write(row.data(), row.size());
-        raw.Seek(0, SEEK_SET);
-        raw.Write(markers.data(), markers.size());
+        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
+        platform::_write(fd, row.data(), row.size());
+        platform::_lseek(fd, 0, SEEK_SET);
+        platform::_write(fd, markers.data(), markers.size());
+        platform::UnlockFileEx(handle, 0, 1, 0, &at);
+    }
+
+    // What the time text asks the system each time: the clock, the user's
+    // settings and the code page, the local time, and the AM/PM name of the
+    // default time picture in the code page.
+    void TimeCalls() {
+        platform::FILETIME now;
+        platform::GetSystemTimeAsFileTime(&now);
+        char date[512];
+        char time[512];
+        char decimal[5];
+        benchmark::DoNotOptimize(platform::GetLocaleInfoA(
+            platform::LOCALE_USER_DEFAULT, platform::LOCALE_SSHORTDATE, date, sizeof date));
+        benchmark::DoNotOptimize(platform::GetLocaleInfoA(
+            platform::LOCALE_USER_DEFAULT, platform::LOCALE_STIMEFORMAT, time, sizeof time));
+        benchmark::DoNotOptimize(platform::GetACP());
+        benchmark::DoNotOptimize(platform::GetLocaleInfoA(
+            platform::LOCALE_USER_DEFAULT, platform::LOCALE_SDECIMAL, decimal, sizeof decimal));
+        const std::int64_t seconds =
+            static_cast<std::int64_t>(
+                ((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) / 10000000) -
+            11644473600;
+        std::tm fields{};
+        platform::_localtime64_s(&fields, &seconds);
+        char16_t name[512];
+        const std::size_t n = platform::wcsftime(name, 512, u"%p", &fields);
+        char narrow[8];
+        benchmark::DoNotOptimize(platform::WideCharToMultiByte(platform::CP_ACP, 0, name,
+                                                               static_cast<int>(n), narrow,
+                                                               sizeof narrow, nullptr, nullptr));
+    }
+
+  private:
+    static platform::LONG Offset(std::uint64_t position) {
+        return static_cast<platform::LONG>(position);
+    }
+
+    int fd = -1;
+    platform::HANDLE handle = nullptr;
+    platform::OVERLAPPED at{};
+    std::array<char, layout::kMarkersLength> head{};
+    std::array<char, layout::kRowLength> row = layout::kBlankRow;
+    layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
+    std::uint32_t newest = 1;
+};
+
+void BM_BareAppendCalls(benchmark::State& state) {
+    const BenchFile file(u"bare.html");
+    BareAppend bare(file);
+    for (auto _ : state) {
+        bare.Append();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BareSeeksAndWrites);
+BENCHMARK(BM_BareAppendCalls);
+
+void BM_BareAppendCallsWithTime(benchmark::State& state) {
+    const BenchFile file(u"bare-timed.html");
+    BareAppend bare(file);
+    for (auto _ : state) {
+        bare.TimeCalls();
+        bare.Append();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareAppendCallsWithTime);
 
 // A new file of the largest capacity.
 void BM_FreshFile(benchmark::State& state) {
-    const BenchFile file("fresh.html");
+    const BenchFile file(u"fresh.html");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(file.host);
@@ -113,10 +190,14 @@ void WriteInOneGo(const BenchFile& file, const std::vector<char>& bytes, std::ui
     raw.Write(bytes.data(), length);
 }
 
+// Timed as the fresh file is: the old file is removed outside the timing.
 void BM_FreshFilePlainWrite(benchmark::State& state) {
-    const BenchFile file("plain.html");
+    const BenchFile file(u"plain.html");
     const std::vector<char> bytes(layout::FileLength(kLargest), ' ');
     for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(file.host);
+        state.ResumeTiming();
         WriteInOneGo(file, bytes, bytes.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
@@ -126,7 +207,7 @@ BENCHMARK(BM_FreshFilePlainWrite)->Unit(benchmark::kMillisecond);
 // A full ring of the largest capacity shrunk to 1,000 rows and grown back:
 // 1,000 rows read and written each way, and the blank rows of the growth.
 void BM_ResizeDownAndUp(benchmark::State& state) {
-    const BenchFile file("resize.html");
+    const BenchFile file(u"resize.html");
     {
         InternalEventLog log(file.path, kLargest, 0);
         for (std::uint32_t i = 0; i < kLargest; ++i) {
@@ -143,7 +224,7 @@ void BM_ResizeDownAndUp(benchmark::State& state) {
 BENCHMARK(BM_ResizeDownAndUp)->Unit(benchmark::kMillisecond);
 
 void BM_ResizePlainWrites(benchmark::State& state) {
-    const BenchFile file("plain-resize.html");
+    const BenchFile file(u"plain-resize.html");
     const std::vector<char> bytes(layout::FileLength(kLargest), ' ');
     for (auto _ : state) {
         WriteInOneGo(file, bytes, layout::FileLength(kSmall));
@@ -158,7 +239,7 @@ BENCHMARK(BM_ResizePlainWrites)->Unit(benchmark::kMillisecond);
 // whole file: an opening reads the fixed parts, the markers and the rows it
 // is about to use, not the rows in between.
 void BM_OpenLargeLog(benchmark::State& state) {
-    const BenchFile file("large.html");
+    const BenchFile file(u"large.html");
     {
         InternalEventLog log(file.path, kLargest, 0);
         for (std::uint32_t i = 0; i < 10; ++i) {
@@ -173,7 +254,7 @@ void BM_OpenLargeLog(benchmark::State& state) {
 BENCHMARK(BM_OpenLargeLog)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadWholeLog(benchmark::State& state) {
-    const BenchFile file("large-read.html");
+    const BenchFile file(u"large-read.html");
     { InternalEventLog log(file.path, kLargest, 0); }
     std::vector<char> bytes(layout::FileLength(kLargest));
     for (auto _ : state) {

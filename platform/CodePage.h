@@ -7,7 +7,7 @@ namespace qv::platform {
 
 constexpr UINT CP_ACP = 0;  // the system's ANSI code page
 
-// The number of the system's ANSI code page, such as 1252.
+// The number of the system's ANSI code page (1252, 932, ...).
 UINT GetACP();
 
 // With cbMultiByte/cchWideChar -1 the input runs up to and including its

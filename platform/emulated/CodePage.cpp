@@ -3,14 +3,17 @@
 // page decode to its default character (U+30FB in 932), characters a page
 // cannot hold encode to a best fit where the page has one and to "?"
 // otherwise. The double-byte page comes from iconv; the single-byte pages are
-// small enough to spell out.
+// small enough to spell out, as tables that convert straight into the
+// caller's buffer.
 #include "platform/CodePage.h"
 
 #include <iconv.h>
 #include <locale.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/Error.h"
@@ -158,22 +161,97 @@ bool BestFit(UINT page, Iconv& translit, char16_t c, char& out) {
     return true;
 }
 
-std::u16string Decode(UINT page, const unsigned char* in, std::size_t n) {
+// ---- the single-byte pages ----
+
+constexpr bool IsSingleByte(UINT page) {
+    return page == kAnsi || page == kAscii;
+}
+
+using ByteTable = std::array<char16_t, 256>;
+
+constexpr ByteTable MakeDecodeTable(UINT page) {
+    ByteTable table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (page == kAscii) {
+            table[b] = static_cast<char16_t>(b & 0x7F);  // the high bit is dropped
+        } else {
+            table[b] = b >= 0x80 && b <= 0x9F ? k1252High[b - 0x80] : static_cast<char16_t>(b);
+        }
+    }
+    return table;
+}
+
+constexpr ByteTable k1252Decode = MakeDecodeTable(kAnsi);
+constexpr ByteTable k20127Decode = MakeDecodeTable(kAscii);
+
+// Every byte decodes to one unit, so the text goes straight into `out`.
+void DecodeSingleByte(UINT page, const unsigned char* in, std::size_t n, WCHAR* out) {
+    const ByteTable& table = page == kAnsi ? k1252Decode : k20127Decode;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = table[in[i]];
+    }
+}
+
+// The page's byte for `c`, when the page holds it.
+bool SingleByteOf(UINT page, char16_t c, char& byte) {
+    if (c < 0x80 || (page == kAnsi && c >= 0xA0 && c <= 0xFF)) {
+        byte = static_cast<char>(c);
+        return true;
+    }
+    if (page == kAnsi) {
+        for (unsigned k = 0; k < 32; ++k) {
+            if (k1252High[k] == c) {
+                byte = static_cast<char>(0x80 + k);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The best fits of a single-byte page; set up at the first character that
+// needs one, as most texts have none.
+class SingleByteBestFit {
+  public:
+    explicit SingleByteBestFit(UINT page)
+        : translit(page == kAnsi ? "CP1252//TRANSLIT" : "ASCII//TRANSLIT", "UTF-16LE") {}
+
+    bool Find(UINT page, char16_t c, char& byte) { return BestFit(page, translit, c, byte); }
+
+  private:
+    FixedLocale locale;
+    Iconv translit;
+};
+
+// Every character encodes to one byte, so the text goes straight into `out`;
+// a null `out` only finds whether a default is used.
+bool EncodeSingleByte(UINT page, const char16_t* in, std::size_t n, char* out, char defaultChar) {
+    bool usedDefault = false;
+    std::optional<SingleByteBestFit> bestFit;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        char byte = static_cast<char>(c);
+        if (c >= 0x80 && !SingleByteOf(page, c, byte)) {
+            if (!bestFit) {
+                bestFit.emplace(page);
+            }
+            if (!bestFit->Find(page, c, byte)) {
+                byte = defaultChar;
+                usedDefault = true;
+            }
+        }
+        if (out != nullptr) {
+            out[i] = byte;
+        }
+    }
+    return usedDefault;
+}
+
+// ---- the double-byte page ----
+
+std::u16string Decode932(const unsigned char* in, std::size_t n) {
     std::u16string out;
     out.reserve(n);
-    if (page == kAnsi) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char b = in[i];
-            out.push_back(b >= 0x80 && b <= 0x9F ? k1252High[b - 0x80] : char16_t{b});
-        }
-        return out;
-    }
-    if (page == kAscii) {
-        for (std::size_t i = 0; i < n; ++i) {
-            out.push_back(static_cast<char16_t>(in[i] & 0x7F));  // the high bit is dropped
-        }
-        return out;
-    }
     Iconv sjis("UTF-16LE", "CP932");
     std::string wide;
     for (std::size_t i = 0; i < n;) {
@@ -210,37 +288,11 @@ std::u16string Decode(UINT page, const unsigned char* in, std::size_t n) {
     return out;
 }
 
-std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultChar,
-                   bool& usedDefault) {
+std::string Encode932(const char16_t* in, std::size_t n, char defaultChar, bool& usedDefault) {
     std::string out;
     out.reserve(n);
     usedDefault = false;
     FixedLocale locale;
-    if (page == kAnsi || page == kAscii) {
-        Iconv translit(page == kAnsi ? "CP1252//TRANSLIT" : "ASCII//TRANSLIT", "UTF-16LE");
-        for (std::size_t i = 0; i < n; ++i) {
-            const char16_t c = in[i];
-            char byte = 0;
-            bool found = false;
-            if (c < 0x80 || (page == kAnsi && c >= 0xA0 && c <= 0xFF)) {
-                byte = static_cast<char>(c);
-                found = true;
-            } else if (page == kAnsi) {
-                for (unsigned k = 0; k < 32 && !found; ++k) {
-                    if (k1252High[k] == c) {
-                        byte = static_cast<char>(0x80 + k);
-                        found = true;
-                    }
-                }
-            }
-            if (!found && !BestFit(page, translit, c, byte)) {
-                byte = defaultChar;
-                usedDefault = true;
-            }
-            out.push_back(byte);
-        }
-        return out;
-    }
     Iconv sjis("CP932", "UTF-16LE");
     Iconv translit("ASCII//TRANSLIT", "UTF-16LE");
     std::string bytes;
@@ -260,7 +312,7 @@ std::string Encode(UINT page, const char16_t* in, std::size_t n, char defaultCha
             char byte = 0;
             if (sjis.Convert(unit.data(), unit.size(), bytes) && !bytes.empty()) {
                 out += bytes;
-            } else if (BestFit(page, translit, c, byte)) {
+            } else if (BestFit(kShiftJis, translit, c, byte)) {
                 out.push_back(byte);
             } else {
                 out.push_back(defaultChar);
@@ -319,10 +371,6 @@ std::size_t InputLength(const In* in, int count) {
 
 }  // namespace
 
-UINT GetACP() {
-    return kAnsi;
-}
-
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
                         WCHAR* lpWideCharStr, int cchWideChar) {
     UINT page = 0;
@@ -331,8 +379,19 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr
         return 0;
     }
     const std::size_t n = InputLength(lpMultiByteStr, cbMultiByte);
-    const std::u16string wide =
-        Decode(page, reinterpret_cast<const unsigned char*>(lpMultiByteStr), n);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+    if (IsSingleByte(page)) {
+        if (cchWideChar == 0) {
+            return static_cast<int>(n);
+        }
+        if (n > static_cast<std::size_t>(cchWideChar)) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        DecodeSingleByte(page, bytes, n, lpWideCharStr);
+        return static_cast<int>(n);
+    }
+    const std::u16string wide = Decode932(bytes, n);
     if (cchWideChar == 0) {
         return static_cast<int>(wide.size());
     }
@@ -353,9 +412,31 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR* lpWideCharStr
         return 0;
     }
     const std::size_t n = InputLength(lpWideCharStr, cchWideChar);
+    const char defaultChar = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
+    if (IsSingleByte(page)) {
+        // One byte a character: the size is known without converting, and
+        // the text fits or not before any of it is written.
+        const bool fits = n <= static_cast<std::size_t>(cbMultiByte);
+        if (cbMultiByte == 0 || !fits) {
+            if (lpUsedDefaultChar != nullptr) {
+                *lpUsedDefaultChar =
+                    EncodeSingleByte(page, lpWideCharStr, n, nullptr, defaultChar) ? TRUE : FALSE;
+            }
+            if (cbMultiByte == 0) {
+                return static_cast<int>(n);
+            }
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        const bool usedDefault =
+            EncodeSingleByte(page, lpWideCharStr, n, lpMultiByteStr, defaultChar);
+        if (lpUsedDefaultChar != nullptr) {
+            *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+        }
+        return static_cast<int>(n);
+    }
     bool usedDefault = false;
-    const std::string bytes = Encode(page, lpWideCharStr, n,
-                                     lpDefaultChar != nullptr ? *lpDefaultChar : '?', usedDefault);
+    const std::string bytes = Encode932(lpWideCharStr, n, defaultChar, usedDefault);
     if (lpUsedDefaultChar != nullptr) {
         *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
     }
@@ -368,6 +449,10 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const WCHAR* lpWideCharStr
     }
     bytes.copy(lpMultiByteStr, bytes.size());
     return static_cast<int>(bytes.size());
+}
+
+UINT GetACP() {
+    return g_ansiCodePage.load();
 }
 
 namespace emulated {

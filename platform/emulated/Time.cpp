@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,28 @@ bool IsLeap(unsigned year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+// Reads the zone again when TZ has changed since the last call, and only
+// then: tzset stats the zone file every time, and Windows keeps the zone in
+// memory too.
+void FollowTimeZone() {
+    static std::mutex lock;
+    static bool known = false;
+    static bool set = false;
+    static std::string last;
+    const std::lock_guard<std::mutex> held(lock);
+    const char* tz = std::getenv("TZ");
+    if (known && set == (tz != nullptr) && (tz == nullptr || last == tz)) {
+        return;
+    }
+    ::tzset();
+    known = true;
+    set = tz != nullptr;
+    last = tz != nullptr ? tz : "";
+}
+
 // The current offset of local time from UTC, in seconds east.
 long CurrentUtcOffset() {
-    ::tzset();
+    FollowTimeZone();
     const time_t now = ::time(nullptr);
     struct tm local {};
     if (::localtime_r(&now, &local) == nullptr) {
@@ -109,7 +131,7 @@ std::wstring Translate(const WCHAR* format, const std::tm& t) {
                 break;
             case L'z':
             case L'Z':
-                ::tzset();
+                FollowTimeZone();
                 AppendEscaped(out, ::tzname[t.tm_isdst != 0 ? 1 : 0]);
                 break;
             case L'd':
@@ -222,7 +244,7 @@ int _localtime64_s(std::tm* tmDest, const std::int64_t* sourceTime) {
         *_errno() = kEINVAL;
         return kEINVAL;
     }
-    ::tzset();  // follow TZ as it is now
+    FollowTimeZone();
     const time_t time = static_cast<time_t>(*sourceTime);
     struct tm local {};
     if (::localtime_r(&time, &local) == nullptr) {
@@ -246,10 +268,13 @@ std::size_t wcsftime(WCHAR* strDest, std::size_t maxsize, const WCHAR* format,
         return 0;
     }
     const std::wstring hostFormat = Translate(format, *timeptr);
-    // A text that fits in UTF-16 fits in as many UTF-32 characters.
-    std::vector<wchar_t> host(maxsize);
-    const std::size_t length =
-        ::wcsftime_l(host.data(), host.size(), hostFormat.c_str(), timeptr, CLocale());
+    // A text that fits in UTF-16 fits in as many UTF-32 characters. The
+    // runtime's usual buffer of 512 needs no storage.
+    wchar_t small[512];
+    std::vector<wchar_t> large(maxsize > std::size(small) ? maxsize : 0);
+    wchar_t* const host = large.empty() ? small : large.data();
+    const std::size_t length = ::wcsftime_l(host, large.empty() ? std::size(small) : maxsize,
+                                            hostFormat.c_str(), timeptr, CLocale());
     std::size_t written = 0;
     for (std::size_t i = 0; i < length; ++i) {
         const char32_t c = static_cast<char32_t>(host[i]);

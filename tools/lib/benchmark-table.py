@@ -1,29 +1,30 @@
 #!/usr/bin/env python3
 """Prints the benchmark programs' JSON reports as one table: each figure
-beside its reference from the same run, and the ratio of their times
-(figure / reference: below 1 the figure is faster). Figures without a
-reference are listed with their time alone. Times are medians of the
-repetitions, wall-clock time per iteration."""
+beside each of its references from the same run, one row a reference, and
+the ratio of their times (figure / reference: below 1 the figure is faster).
+Figures without a reference are listed with their time alone. Times are
+medians of the repetitions, wall-clock time per iteration."""
 
 import json
 import sys
 
-# figure -> reference, by benchmark name. The module strings are measured
-# against the standard strings, an append to the log against the bare seeks
-# and writes it is made of, and building and resizing the log file against
-# one plain write of the same bytes.
+# figure -> its references, by benchmark name. The module strings are
+# measured against the standard strings; an append to the log against the
+# bare system calls it is made of (with the time: those of the time text too),
+# and the append with its time text against the one without; building and
+# resizing the log file against one plain write of the same bytes.
 REFERENCES = {
-    "AppendCharacter<DllString>": "AppendCharacter<std::string>",
-    "AppendCharacter<DllWString>": "AppendCharacter<std::u16string>",
-    "AppendRepeatedCharacter/DllWString": "AppendRepeatedCharacter/std::u16string",
-    "AppendBlock<DllString>": "AppendBlock<std::string>",
-    "AppendBlock<DllWString>": "AppendBlock<std::u16string>",
-    "BM_AppendEvent": "BM_BareSeeksAndWrites",
-    "BM_AppendEventWithoutTime": "BM_BareSeeksAndWrites",
-    "BM_FreshFile": "BM_FreshFilePlainWrite",
-    "BM_ResizeDownAndUp": "BM_ResizePlainWrites",
-    "BM_OpenLargeLog": "BM_ReadWholeLog",
-    "BM_PrintJsonLines": "BM_CatLog",
+    "AppendCharacter<DllString>": ["AppendCharacter<std::string>"],
+    "AppendCharacter<DllWString>": ["AppendCharacter<std::u16string>"],
+    "AppendRepeatedCharacter/DllWString": ["AppendRepeatedCharacter/std::u16string"],
+    "AppendBlock<DllString>": ["AppendBlock<std::string>"],
+    "AppendBlock<DllWString>": ["AppendBlock<std::u16string>"],
+    "BM_AppendEvent": ["BM_BareAppendCallsWithTime", "BM_AppendEventWithoutTime"],
+    "BM_AppendEventWithoutTime": ["BM_BareAppendCalls"],
+    "BM_FreshFile": ["BM_FreshFilePlainWrite"],
+    "BM_ResizeDownAndUp": ["BM_ResizePlainWrites"],
+    "BM_OpenLargeLog": ["BM_ReadWholeLog"],
+    "BM_PrintJsonLines": ["BM_CatLog"],
 }
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -82,29 +83,29 @@ def main(paths):
     if not figures:
         print("benchmark-table: no results", file=sys.stderr)
         return 1
-    referenced = set(REFERENCES.values())
+    referenced = {r for refs in REFERENCES.values() for r in refs}
     rows = [("program", "benchmark", "time", "reference", "its time", "ratio", "counters",
              "its counters")]
     for name, (program, time, counters, _) in sorted(figures.items(), key=lambda f: f[1][3]):
         if name in referenced and name not in REFERENCES:
             continue  # shown beside its figure
-        reference = REFERENCES.get(name)
-        if reference in figures:
+        references = [r for r in REFERENCES.get(name, []) if r in figures]
+        for reference in references:
             _, ref_time, ref_counters, _ = figures[reference]
             rows.append((program, name, show_time(time), reference, show_time(ref_time),
                          f"{time / ref_time:.2f}", show_counters(counters),
                          show_counters(ref_counters)))
-        else:
+        if not references:
             rows.append((program, name, show_time(time), "", "", "", show_counters(counters), ""))
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     for i, row in enumerate(rows):
         print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
         if i == 0:
             print("-|-".join("-" * width for width in widths))
-    missing = [f for f, r in REFERENCES.items() if f in figures and r not in figures]
-    for name in missing:
-        print(f"benchmark-table: {name} ran without its reference {REFERENCES[name]}",
-              file=sys.stderr)
+    missing = [(f, r) for f, refs in REFERENCES.items() for r in refs
+               if f in figures and r not in figures]
+    for name, reference in missing:
+        print(f"benchmark-table: {name} ran without its reference {reference}", file=sys.stderr)
     return 1 if missing else 0
 
 

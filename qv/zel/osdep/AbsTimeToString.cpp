@@ -1,14 +1,19 @@
 #include "qv/zel/osdep/AbsTimeToString.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
+#include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "platform/Time.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/GetSystemDateFormat.h"
 #include "qv/zel/osdep/GetSystemTimeFormat.h"
+#include "qv/zel/osdep/LocalePictureToFormat.h"
 #include "qv/zel/osdep/OSException.h"
+#include "qv/zel/osdep/WideToAnsi.h"
 
 namespace qv::zel::osdep {
 
@@ -91,6 +96,18 @@ void AppendLiteral(DllWString& format, const DllWString& text) {
     }
 }
 
+// The user's decimal separator, terminated, into `decimal`; its length with
+// the terminator.
+int LocaleDecimal(char (&decimal)[5]) {
+    const int length =
+        platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT, platform::LOCALE_SDECIMAL, decimal,
+                                 static_cast<int>(sizeof decimal));
+    if (length <= 0) {
+        throw WithLocation(WinError(), kSource, 280);
+    }
+    return length;
+}
+
 DllWString SeparatorText(DecimalSeparatorMode separator) {
     switch (separator) {
         case DecimalSeparatorMode::Point:
@@ -99,19 +116,15 @@ DllWString SeparatorText(DecimalSeparatorMode separator) {
             return DllWString(u",");
         default: {
             char decimal[5];
-            if (platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT, platform::LOCALE_SDECIMAL,
-                                         decimal, static_cast<int>(sizeof decimal)) <= 0) {
-                throw WithLocation(WinError(), kSource, 280);
-            }
+            LocaleDecimal(decimal);
             return DllWString(static_cast<const char*>(decimal));
         }
     }
 }
 
-// The separator and `digits` digits of the fraction of `time`, to follow a
-// seconds conversion. A fraction that rounds up to a whole second moves `time`
-// to that second.
-DllWString FractionText(AbsTime& time, std::uint32_t digits, DecimalSeparatorMode separator) {
+// The fraction of `time` in `digits` digits, rounded. A fraction that rounds
+// up to a whole second moves `time` to that second.
+std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
     const double scale = std::pow(10.0, static_cast<double>(digits));
     double n = time.FractionalSeconds() * scale + 0.5;
     if (n >= scale) {
@@ -121,9 +134,16 @@ DllWString FractionText(AbsTime& time, std::uint32_t digits, DecimalSeparatorMod
         time.fraction = 0;
         n = 0;
     }
+    return static_cast<std::uint32_t>(n);
+}
+
+// The separator and `digits` digits of the fraction of `time`, to follow a
+// seconds conversion. A fraction that rounds up to a whole second moves `time`
+// to that second.
+DllWString FractionText(AbsTime& time, std::uint32_t digits, DecimalSeparatorMode separator) {
+    std::uint32_t value = RoundedFraction(time, digits);
     DllWString text;
     AppendLiteral(text, SeparatorText(separator));
-    auto value = static_cast<std::uint32_t>(n);
     char16_t number[6];
     for (std::uint32_t i = digits; i > 0; --i) {
         number[i - 1] = static_cast<char16_t>(u'0' + value % 10);
@@ -149,6 +169,16 @@ DllWString InsertFraction(const DllWString& timeFormat, const DllWString& fracti
     return result;
 }
 
+// Two parts of a format, with one space between them when neither is empty.
+DllWString JoinParts(const DllWString& first, const DllWString& second) {
+    DllWString format(first);
+    if (!first.IsEmpty() && !second.IsEmpty()) {
+        format.Append(1, u' ');
+    }
+    format.Append(second);
+    return format;
+}
+
 }  // namespace
 
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
@@ -170,13 +200,7 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
         clock = InsertFraction(clock, FractionText(time, fractionDigits, separator));
     }
 
-    const DllWString& first = timeFirst ? clock : date;
-    const DllWString& second = timeFirst ? date : clock;
-    DllWString format(first);
-    if (!first.IsEmpty() && !second.IsEmpty()) {
-        format.Append(1, u' ');
-    }
-    format.Append(second);
+    const DllWString format = timeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];
@@ -187,6 +211,252 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
         return DllWString();
     }
     return DllWString(buffer, static_cast<std::uint32_t>(length));
+}
+
+// ---- the event log's time text ----
+
+namespace {
+
+constexpr std::uint32_t kEventFractionDigits = 3;
+// Where the fraction digits go in an event's format: no picture gives a
+// conversion f, and each of its percent signs comes doubled.
+constexpr char16_t kFractionSlot[] = u"%f";
+
+bool IsNumberConversion(char16_t c) {
+    switch (c) {
+        case u'd':
+        case u'm':
+        case u'y':
+        case u'Y':
+        case u'H':
+        case u'I':
+        case u'M':
+        case u'S':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsNameConversion(char16_t c) {
+    return c == u'a' || c == u'A' || c == u'b' || c == u'B' || c == u'p';
+}
+
+// Fields every conversion of a picture prints as the runtime would; others
+// (a leap second, a year before 1900) are left to the runtime's formatting.
+bool Ordinary(const std::tm& t) {
+    return t.tm_sec >= 0 && t.tm_sec <= 59 && t.tm_min >= 0 && t.tm_min <= 59 && t.tm_hour >= 0 &&
+           t.tm_hour <= 23 && t.tm_mday >= 1 && t.tm_mday <= 31 && t.tm_mon >= 0 &&
+           t.tm_mon <= 11 && t.tm_wday >= 0 && t.tm_wday <= 6 && t.tm_year >= 0 &&
+           t.tm_year <= 8099;
+}
+
+int NumberOf(char16_t conversion, const std::tm& t) {
+    switch (conversion) {
+        case u'd':
+            return t.tm_mday;
+        case u'm':
+            return t.tm_mon + 1;
+        case u'y':
+            return t.tm_year % 100;
+        case u'Y':
+            return t.tm_year + 1900;
+        case u'H':
+            return t.tm_hour;
+        case u'I':
+            return t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+        case u'M':
+            return t.tm_min;
+        default:
+            return t.tm_sec;
+    }
+}
+
+template <std::size_t N>
+bool SameSetting(const std::array<char, N>& a, int aLength, const std::array<char, N>& b,
+                 int bLength) {
+    return aLength == bLength &&
+           std::memcmp(a.data(), b.data(), static_cast<std::size_t>(aLength)) == 0;
+}
+
+}  // namespace
+
+bool EventTimeText::ReadSettings(Settings& now) const {
+    now.dateLength = GetSystemDatePicture(now.date.data());
+    now.timeLength = GetSystemTimePicture(now.time.data());
+    now.codePage = platform::GetACP();
+    const bool samePictures =
+        built && now.codePage == settings.codePage &&
+        SameSetting(now.date, now.dateLength, settings.date, settings.dateLength) &&
+        SameSetting(now.time, now.timeLength, settings.time, settings.timeLength);
+    // The separator is read only for a time part, as AbsTimeToString reads it.
+    const bool hasTime = samePictures
+                             ? timeHasText
+                             : !LocalePictureToFormat(now.time.data(), now.timeLength).IsEmpty();
+    now.decimalLength = 0;
+    if (hasTime) {
+        char decimal[5];
+        now.decimalLength = LocaleDecimal(decimal);
+        std::memcpy(now.decimal.data(), decimal, sizeof decimal);
+    }
+    return samePictures &&
+           SameSetting(now.decimal, now.decimalLength, settings.decimal, settings.decimalLength);
+}
+
+// The format AbsTimeToString makes for these settings, with the slot where its
+// fraction goes, cut into pieces.
+void EventTimeText::Build(const Settings& now) {
+    const DllWString date = LocalePictureToFormat(now.date.data(), now.dateLength);
+    DllWString clock = LocalePictureToFormat(now.time.data(), now.timeLength);
+    const bool hasTime = !clock.IsEmpty();
+    if (hasTime) {
+        DllWString slot;
+        AppendLiteral(slot, DllWString(now.decimal.data()));
+        slot.Append(kFractionSlot);
+        clock = InsertFraction(clock, slot);
+    }
+    const DllWString format = JoinParts(date, clock);
+
+    std::vector<Piece> newPieces;
+    std::string newTexts;
+    bool newUnusual = false;
+    std::u16string run;  // text as it is, up to the next conversion
+    const auto flush = [&] {
+        if (run.empty()) {
+            return;
+        }
+        const char16_t* first = run.data();
+        const char16_t* last = first + run.size();
+        std::string bytes(WideToAnsi(first, last, ""), '\0');
+        char* end = &bytes[0] + bytes.size();
+        WideToAnsi(first, last, "", &bytes[0], end);
+        newPieces.push_back(
+            {Piece::Kind::Text, 0, false, static_cast<std::uint32_t>(newTexts.size()),
+             static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(run.size())});
+        newTexts += bytes;
+        run.clear();
+    };
+    const std::uint32_t size = format.Size();
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const char16_t c = *format.At(i);
+        if (c != u'%') {
+            run.push_back(c);
+            continue;
+        }
+        if (i + 1 < size && *format.At(i + 1) == u'%') {
+            run.push_back(u'%');
+            ++i;
+            continue;
+        }
+        const bool alternate = i + 1 < size && *format.At(i + 1) == u'#';
+        const std::uint32_t at = i + (alternate ? 2 : 1);
+        const char16_t conversion = at < size ? *format.At(at) : u'\0';
+        Piece piece{Piece::Kind::Number, conversion, alternate, 0, 0, 0};
+        if (conversion == u'f' && !alternate) {
+            piece.kind = Piece::Kind::Fraction;
+        } else if (IsNameConversion(conversion)) {
+            piece.kind = Piece::Kind::Name;
+        } else if (!IsNumberConversion(conversion)) {
+            newUnusual = true;
+            break;
+        }
+        flush();
+        newPieces.push_back(piece);
+        i = at;
+    }
+    flush();
+
+    pieces.swap(newPieces);
+    texts.swap(newTexts);
+    unusual = newUnusual;
+    timeHasText = hasTime;
+    settings = now;
+    built = true;
+}
+
+std::size_t EventTimeText::PrintLikeAbsTimeToString(const AbsTime& time, Buffer& out) const {
+    const DllString text(AbsTimeToString(time, nullptr, nullptr, kEventFractionDigits,
+                                         TimeZoneMode::Local, false, nullptr,
+                                         DecimalSeparatorMode::FromLocale));
+    std::memcpy(out.data(), text.Text(), text.Size());
+    return text.Size();
+}
+
+std::size_t EventTimeText::Print(AbsTime time, Buffer& out) {
+    if (time == AbsTimeMin) {
+        return 0;
+    }
+    Settings now;
+    if (!ReadSettings(now)) {
+        Build(now);
+    }
+    if (unusual) {
+        return PrintLikeAbsTimeToString(time, out);
+    }
+    const AbsTime asGiven = time;
+    const std::uint32_t fraction = timeHasText ? RoundedFraction(time, kEventFractionDigits) : 0;
+    const std::tm fields = CalendarFields(time, TimeZoneMode::Local, kEventFractionDigits);
+    if (!Ordinary(fields)) {
+        return PrintLikeAbsTimeToString(asGiven, out);
+    }
+
+    // The runtime's buffer holds 511 units and the terminator; a longer text
+    // is the empty text. Each unit takes at most two bytes in `out`.
+    constexpr std::size_t kMostUnits = 511;
+    std::size_t length = 0;
+    std::size_t units = 0;
+    char* const text = out.data();
+    for (const Piece& piece : pieces) {
+        switch (piece.kind) {
+            case Piece::Kind::Text:
+                if (units + piece.units > kMostUnits) {
+                    return 0;
+                }
+                std::memcpy(text + length, texts.data() + piece.offset, piece.length);
+                length += piece.length;
+                units += piece.units;
+                break;
+            case Piece::Kind::Number:
+            case Piece::Kind::Fraction: {
+                const bool isFraction = piece.kind == Piece::Kind::Fraction;
+                const int value =
+                    isFraction ? static_cast<int>(fraction) : NumberOf(piece.conversion, fields);
+                const int width = isFraction ? 3 : piece.alternate ? 1 : 2;
+                char digits[8];
+                const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+                const std::size_t count = static_cast<std::size_t>(end - digits);
+                const std::size_t zeros =
+                    count < static_cast<std::size_t>(width) ? width - count : 0;
+                if (units + zeros + count > kMostUnits) {
+                    return 0;
+                }
+                std::memset(text + length, '0', zeros);
+                std::memcpy(text + length + zeros, digits, count);
+                length += zeros + count;
+                units += zeros + count;
+                break;
+            }
+            case Piece::Kind::Name: {
+                // The runtime's own names, in whatever locale it is set to.
+                const char16_t format[] = {u'%', piece.conversion, 0};
+                char16_t name[kMostUnits + 1];
+                const std::size_t n =
+                    platform::wcsftime(name, sizeof name / sizeof name[0], format, &fields);
+                if (n == 0) {
+                    // An empty name, or one that does not fit.
+                    return PrintLikeAbsTimeToString(asGiven, out);
+                }
+                if (units + n > kMostUnits) {
+                    return 0;
+                }
+                char* end = text + out.size();
+                length += WideToAnsi(name, name + n, "", text + length, end);
+                units += n;
+                break;
+            }
+        }
+    }
+    return length;
 }
 
 }  // namespace qv::zel::osdep

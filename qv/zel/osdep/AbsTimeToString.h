@@ -2,8 +2,13 @@
 // seconds.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/Types.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
 
@@ -32,5 +37,57 @@ enum class DecimalSeparatorMode : std::int32_t {
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
                            std::uint32_t fractionDigits, TimeZoneMode zone, bool timeFirst,
                            const char16_t* timeSuffix, DecimalSeparatorMode separator);
+
+// The event log's time text: AbsTimeToString(time, nullptr, nullptr, 3,
+// Local, false, nullptr, FromLocale) in the ANSI code page, byte for byte,
+// at a fraction of its cost. The user's pictures become a format once; each
+// text reads them back and builds the format again only when they, the
+// decimal separator or the ANSI code page have changed. Numbers go into the
+// text as digits, with no wide text and no conversion on the way.
+class EventTimeText {
+  public:
+    // 511 UTF-16 units at most, each of at most two bytes in the code page.
+    static constexpr std::size_t kCapacity = 1024;
+    using Buffer = std::array<char, kCapacity>;
+
+    // Writes the text of `time` into `out` and returns its length, without
+    // a terminator; AbsTimeMin gives the empty text and reads no setting.
+    // Throws what AbsTimeToString throws for the same time and settings.
+    std::size_t Print(AbsTime time, Buffer& out);
+
+  private:
+    // The settings the format is made from, as they were read.
+    struct Settings {
+        std::array<char, 512> date{};
+        int dateLength = 0;
+        std::array<char, 512> time{};
+        int timeLength = 0;
+        std::array<char, 5> decimal{};
+        int decimalLength = 0;  // 0 when the time has no seconds to follow
+        platform::UINT codePage = 0;
+    };
+    // One part of the format: text as it is, a number, a name the C
+    // runtime gives (from its own conversion), or the fraction digits.
+    struct Piece {
+        enum class Kind : std::uint8_t { Text, Number, Name, Fraction };
+        Kind kind;
+        char16_t conversion;   // the conversion's letter
+        bool alternate;        // "#": no leading zero
+        std::uint32_t offset;  // Text: its bytes in `texts`
+        std::uint32_t length;
+        std::uint32_t units;  // Text: its UTF-16 length
+    };
+
+    bool ReadSettings(Settings& now) const;
+    void Build(const Settings& now);
+    std::size_t PrintLikeAbsTimeToString(const AbsTime& time, Buffer& out) const;
+
+    bool built = false;
+    bool timeHasText = false;  // whether the time picture gives a time part
+    bool unusual = false;      // a format only the runtime's formatting prints
+    Settings settings;
+    std::vector<Piece> pieces;
+    std::string texts;
+};
 
 }  // namespace qv::zel::osdep

@@ -1,9 +1,7 @@
 #include "qv/zel/osdep/EventLogFormat.h"
 
+#include <charconv>
 #include <cstring>
-
-#include "qv/zel/DllString.h"
-#include "qv/zel/osdep/IntegerToString.h"
 
 namespace qv::zel::osdep::eventlog {
 
@@ -64,10 +62,13 @@ void PutEscaped(char* cell, std::size_t limit, std::string_view text) {
     }
 }
 
-// Copies `text` into a cell of at most `limit` bytes as it is; a longer text
-// is cut.
-void PutPlain(char* cell, std::size_t limit, std::string_view text) {
-    std::memcpy(cell, text.data(), text.size() < limit ? text.size() : limit);
+// Writes the decimal digits of `value` into a cell of at most `limit` bytes;
+// more digits are cut.
+void PutNumber(char* cell, std::size_t limit, std::uint32_t value) {
+    char digits[10];  // every 32-bit number
+    const std::size_t count =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    std::memcpy(cell, digits, count < limit ? count : limit);
 }
 
 bool Holds(const char* bytes, std::size_t offset, std::string_view text) {
@@ -95,8 +96,7 @@ Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t cap
         char* marker = markers.data() + i * kMarkerLength;
         std::memcpy(marker, kBlankMarker.data(), kMarkerLength);
         // At most ten digits: the field holds every 32-bit number.
-        const DllString digits(IntegerToString(values[i], 10));
-        std::memcpy(marker + kMarkerDigitsOffset, digits.Text(), digits.Size());
+        PutNumber(marker + kMarkerDigitsOffset, kMarkerDigitsLength, values[i]);
     }
     return markers;
 }
@@ -183,15 +183,15 @@ void NormalizeRow(char* row, bool newest) {
     }
 }
 
-std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
-                                           std::string_view module, std::string_view line,
+std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::uint32_t priority,
+                                           std::string_view module, std::uint32_t line,
                                            std::string_view description) {
     std::array<char, kRowLength> row = kBlankRow;
     std::memcpy(row.data(), kNewestRowPrefix.data(), kRowPrefixLength);
     PutEscaped(row.data() + kTimeText.offset, kTimeText.length, time);
-    PutPlain(row.data() + kPriorityCell.offset, kPriorityCell.length, priority);
+    PutNumber(row.data() + kPriorityCell.offset, kPriorityCell.length, priority);
     PutEscaped(row.data() + kModuleCell.offset, kModuleCell.length, module);
-    PutPlain(row.data() + kLineCell.offset, kLineCell.length, line);
+    PutNumber(row.data() + kLineCell.offset, kLineCell.length, line);
     PutEscaped(row.data() + kDescriptionCell.offset, kDescriptionCell.length, description);
     return row;
 }

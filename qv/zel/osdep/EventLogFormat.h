@@ -186,9 +186,8 @@ static_assert(RowOffset(1) == 618 && RowOffset(2) == 685 * 2 - 67);
 
 // ---- reading and writing the parts ----
 
-// The three markers, formatted before anything is written: formatting takes
-// storage and can fail, and a half-written set of counters must not follow.
-// They go out in one write, so that no stop leaves them half old, half new.
+// The three markers. They go out in one write, so that no stop leaves them
+// half old, half new.
 using Markers = std::array<char, kMarkersLength>;
 
 // Each marker holds its value's decimal digits from byte 4 of a blank marker.
@@ -247,10 +246,10 @@ void NormalizeRow(char* row, bool newest);
 
 // The newest row of an event. The time, module and description are escaped
 // for HTML, so that a message cannot put markup into the page, each escaped
-// character in whole or not at all; the priority and line, numbers that
-// cannot hold markup, go in as they are. What does not fit its cell is cut.
-std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::string_view priority,
-                                           std::string_view module, std::string_view line,
+// character in whole or not at all; the priority and line go in as decimal
+// digits. What does not fit its cell is cut.
+std::array<char, kRowLength> MakeNewestRow(std::string_view time, std::uint32_t priority,
+                                           std::string_view module, std::uint32_t line,
                                            std::string_view description);
 
 // ---- reading a file ----

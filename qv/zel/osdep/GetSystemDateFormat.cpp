@@ -6,14 +6,18 @@
 
 namespace qv::zel::osdep {
 
-DllWString GetSystemDateFormat() {
-    char picture[512];
-    const int length =
-        platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT, platform::LOCALE_SSHORTDATE,
-                                 picture, static_cast<int>(sizeof picture));
+int GetSystemDatePicture(char* picture) {
+    const int length = platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT,
+                                                platform::LOCALE_SSHORTDATE, picture, 512);
     if (length <= 0) {
         throw WithLocation(WinError(), "qv/zel/osdep/GetSystemDateFormat", 47);
     }
+    return length;
+}
+
+DllWString GetSystemDateFormat() {
+    char picture[512];
+    const int length = GetSystemDatePicture(picture);
     return LocalePictureToFormat(picture, length);
 }
 

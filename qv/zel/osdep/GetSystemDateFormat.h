@@ -8,4 +8,9 @@ namespace qv::zel::osdep {
 // Throws WinError when the picture cannot be read.
 DllWString GetSystemDateFormat();
 
+// The user's short-date picture itself, terminated, into `picture` (512 bytes);
+// its length with the terminator, as GetLocaleInfoA reports it. Throws as
+// GetSystemDateFormat does.
+int GetSystemDatePicture(char* picture);
+
 }  // namespace qv::zel::osdep

@@ -6,14 +6,18 @@
 
 namespace qv::zel::osdep {
 
-DllWString GetSystemTimeFormat() {
-    char picture[512];
-    const int length =
-        platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT, platform::LOCALE_STIMEFORMAT,
-                                 picture, static_cast<int>(sizeof picture));
+int GetSystemTimePicture(char* picture) {
+    const int length = platform::GetLocaleInfoA(platform::LOCALE_USER_DEFAULT,
+                                                platform::LOCALE_STIMEFORMAT, picture, 512);
     if (length <= 0) {
         throw WithLocation(WinError(), "qv/zel/osdep/GetSystemTimeFormat", 47);
     }
+    return length;
+}
+
+DllWString GetSystemTimeFormat() {
+    char picture[512];
+    const int length = GetSystemTimePicture(picture);
     return LocalePictureToFormat(picture, length);
 }
 

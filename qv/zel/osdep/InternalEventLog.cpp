@@ -16,7 +16,6 @@
 #include "platform/File.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
-#include "qv/zel/osdep/IntegerToString.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
@@ -527,14 +526,10 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
         if (priority < minimumPriority || rowCapacity == 0) {
             return true;
         }
-        const DllString priorityText(IntegerToString(priority, 10));
-        const DllString lineText(IntegerToString(line, 10));
-        DllString timeText;
-        if (time != AbsTimeMin) {
-            timeText = DllString(AbsTimeToString(time, nullptr, nullptr, 3, TimeZoneMode::Local,
-                                                 false, nullptr, DecimalSeparatorMode::FromLocale));
-        }
-        return AppendRow(timeText, priorityText, module, lineText, description);
+        EventTimeText::Buffer text;
+        const std::size_t length = timeText.Print(time, text);
+        return AppendRow(std::string_view(text.data(), length), priority, module, line,
+                         description);
     } catch (const std::exception&) {
         return false;
     }
@@ -542,9 +537,8 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
 
 // Under the lock, from the file's own counters: the old newest row loses its
 // highlight, the new row goes in whole, then the counters.
-bool InternalEventLog::AppendRow(const DllString& time, const DllString& priority,
-                                 const char* module, const DllString& line,
-                                 const char* description) {
+bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, const char* module,
+                                 std::uint32_t line, const char* description) {
     // No other process can replace or remove the file while this log holds
     // it open, so the lock alone makes it this log's for the step.
     if (!TakeLock()) {
@@ -582,13 +576,9 @@ bool InternalEventLog::AppendRow(const DllString& time, const DllString& priorit
 
     const std::uint32_t nextNewest = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
-    // Before the first write, so that an event in the file is never reported
-    // as lost for want of storage for its counters.
     const layout::Markers markers = layout::MakeMarkers(nextInUse, nextNewest, rowCapacity);
-
-    const auto text = [](const DllString& s) { return std::string_view(s.Text(), s.Size()); };
     const std::array<char, layout::kRowLength> row =
-        layout::MakeNewestRow(text(time), text(priority), module, text(line), description);
+        layout::MakeNewestRow(time, priority, module, line, description);
 
     // A write after a failed seek would land anywhere in the file. The row
     // that loses the highlight is read first: damage in it that the opening

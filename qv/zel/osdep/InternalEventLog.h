@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/HeldFolders.h"
 
@@ -67,8 +69,8 @@ class InternalEventLog {
     bool ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into);
     bool ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep);
     Settled Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
-    bool AppendRow(const DllString& time, const DllString& priority, const char* module,
-                   const DllString& line, const char* description);
+    bool AppendRow(std::string_view time, std::uint32_t priority, const char* module,
+                   std::uint32_t line, const char* description);
 
     HeldFolders way;  // to the file's folder, held while the log is in use
     DllWString path;
@@ -80,6 +82,7 @@ class InternalEventLog {
     std::uint32_t minimumPriority;
     bool retryOpen = false;
     std::uint32_t lockPatienceMs;  // how long the next step waits for the lock
+    EventTimeText timeText;  // the user's pictures, resolved once
 };
 
 }  // namespace qv::zel::osdep

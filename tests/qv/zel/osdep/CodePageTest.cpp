@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AnsiToWide.h"
@@ -18,6 +20,7 @@ using qv::zel::osdep::_GetCodePageID;
 using qv::zel::osdep::AnsiToWide;
 using qv::zel::osdep::WideToAnsi;
 using qv::zel::osdep::WinError;
+namespace platform = qv::platform;
 
 namespace {
 
@@ -166,6 +169,49 @@ TEST(WideToAnsiTest, UnrepresentableCharactersBecomeTheSystemsDefaults) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.narrow);
         EXPECT_EQ(ToAnsi(c.wide, c.encoding), c.narrow);
+    }
+}
+
+// The single-byte pages convert every byte alone, whatever stands around it.
+TEST(SingleBytePageTest, EveryByteDecodesAndComesBack) {
+    std::string bytes;
+    for (int b = 255; b >= 0; --b) {
+        bytes.push_back(static_cast<char>(b));
+    }
+    const std::u16string wide = ToWide(bytes, "");
+    ASSERT_EQ(wide.size(), 256u);
+    EXPECT_EQ(wide[255 - 0x41], u'A');
+    EXPECT_EQ(wide[255 - 0x80], u'\u20ac');
+    EXPECT_EQ(wide[255 - 0x9f], u'\u0178');
+    EXPECT_EQ(wide[255 - 0xe9], u'\u00e9');
+    EXPECT_EQ(ToAnsi(wide, ""), bytes);
+
+    const std::u16string ascii = ToWide(bytes, "US-ASCII");
+    ASSERT_EQ(ascii.size(), 256u);
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        EXPECT_EQ(ascii[i], static_cast<char16_t>((255 - i) & 0x7f)) << i;
+    }
+}
+
+TEST(SingleBytePageTest, SizeQueryReportsTheDefaultItWouldUse) {
+    const char16_t text[] = u"a\u4e00\u20ac";
+    for (const auto& [page, used] :
+         {std::pair<platform::UINT, platform::BOOL>{1252, platform::FALSE},
+          {20127, platform::TRUE}}) {
+        platform::BOOL usedDefault = 2;
+        EXPECT_EQ(
+            platform::WideCharToMultiByte(page, 0, text, 2, nullptr, 0, nullptr, &usedDefault), 2)
+            << page;
+        EXPECT_EQ(usedDefault, platform::TRUE) << page;
+        EXPECT_EQ(
+            platform::WideCharToMultiByte(page, 0, text + 2, 1, nullptr, 0, nullptr, &usedDefault),
+            1)
+            << page;
+        EXPECT_EQ(usedDefault, used) << page;
+        char out[4] = {};
+        EXPECT_EQ(platform::WideCharToMultiByte(page, 0, text, 3, out, 2, nullptr, nullptr), 0);
+        EXPECT_EQ(platform::GetLastError(), platform::ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(platform::MultiByteToWideChar(page, 0, "abc", -1, nullptr, 0), 4);
     }
 }
 

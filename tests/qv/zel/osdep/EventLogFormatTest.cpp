@@ -137,13 +137,13 @@ TEST(EventLogFormatTest, NormalizingKeepsTextsAndMendsTheRest) {
 }
 
 TEST(EventLogFormatTest, NewestRowEscapesTextsAndCutsThemWhole) {
-    const auto row = layout::MakeNewestRow("<t>", "1000", "a&b", "7", "\"q\"");
+    const auto row = layout::MakeNewestRow("<t>", 1000, "a&b", 7, "\"q\"");
     EXPECT_EQ(std::string(row.data(), row.size()),
               Row(kNewestPrefix, "&lt;t&gt;", "1000", "a&amp;b", "7", "&quot;q&quot;"));
 
     // 254 bytes leave no room for the five of "&amp;": it is left out whole.
     const std::string description = std::string(254, 'x') + "&";
-    const auto cut = layout::MakeNewestRow("", "1234567", "", "12", description);
+    const auto cut = layout::MakeNewestRow("", 1234567, "", 12, description);
     EXPECT_EQ(std::string(cut.data(), cut.size()),
               Row(kNewestPrefix, "", "123456", "", "12", std::string(254, 'x')));
 }

@@ -28,6 +28,7 @@ namespace emu = qv::platform::emulated;
 using namespace qv::test::eventlog;
 using emu::DescriptorCall;
 using qv::zel::DllWString;
+using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;
 using qv::zel::osdep::InternalEventLog;
 
@@ -447,17 +448,37 @@ TEST_F(EventLogHookTest, OpeningALargeLogReadsWhatItUses) {
     EXPECT_EQ(file.InUse(), 3U);
 }
 
-TEST_F(EventLogHookTest, RunningOutOfMemoryFailsTheEventAndLeaksNothing) {
-    InternalEventLog log = Open(3);
-    const std::string before = ReadBytes(Path());
-    for (std::uint64_t n = 1; n <= 4; ++n) {
-        SCOPED_TRACE(n);
-        emu::ScopedAllocationFailure fail(n, true);
-        EXPECT_FALSE(Log(log, "no memory"));
+// An append takes no storage of its own; building the time format from the
+// user's pictures does, the first time and again after they change. An event
+// whose format cannot be built is not written, and the next one builds it.
+TEST_F(EventLogHookTest, OnlyBuildingTheTimeFormatTakesMemory) {
+    const emu::ScopedLocaleAndTimeHooks restore;
+    // 2021-03-07 21:05:09.123 UTC: 4:05:09 PM here (UTC - 5 h).
+    const AbsTime time = AbsTime::FromFileTime(132596247091230000);
+    InternalEventLog log = Open(5);
+    const auto timed = [&](const char* description) {
+        return log.LogEvent(time, 1000, kModule, 7, description);
+    };
+    {
+        emu::ScopedAllocationFailure fail(1, true);
+        EXPECT_TRUE(Log(log, "untimed"));
+        EXPECT_FALSE(timed("no memory"));
     }
-    EXPECT_EQ(ReadBytes(Path()), before);
-    EXPECT_TRUE(Log(log, "memory again"));
-    EXPECT_EQ(ReadLog(Path()).Description(1), "memory again");
+    EXPECT_EQ(ReadLog(Path()).InUse(), 1U);
+    ASSERT_TRUE(timed("built"));
+    {
+        emu::ScopedAllocationFailure fail(1, true);
+        EXPECT_TRUE(timed("no memory needed"));
+        emu::SetUserLocaleInfo(qv::platform::LOCALE_STIMEFORMAT, "HH:mm:ss");
+        EXPECT_FALSE(timed("no memory to build again"));
+    }
+    ASSERT_TRUE(timed("built again"));
+    const LogFile file = ReadLog(Path());
+    EXPECT_EQ(file.InUse(), 4U);
+    EXPECT_EQ(file.RowBytes(3), Row(kOrdinaryPrefix, "3/7/2021 4:05:09.123 PM", "1000", kModule,
+                                    "7", "no memory needed"));
+    EXPECT_EQ(file.RowBytes(4),
+              Row(kNewestPrefix, "3/7/2021 16:05:09.123", "1000", kModule, "7", "built again"));
 }
 
 TEST_F(EventLogHookTest, TheDescriptorHooksCountAndFailEveryKindOfCall) {

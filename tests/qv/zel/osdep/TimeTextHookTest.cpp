@@ -2,6 +2,8 @@
 // emulated platform's hooks. Runs with TZ=EST5.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,6 +26,8 @@ namespace {
 
 namespace emu = platform::emulated;
 using exception::OutOfRange;
+using zel::DllString;
+using zel::DllWString;
 using Zone = TimeZoneMode;
 using Separator = DecimalSeparatorMode;
 
@@ -37,9 +41,13 @@ const AbsTime kBefore1970 = AbsTime::FromSeconds(-3600.0 + 2082844800.0, 0);
 using qv::test::Text;
 
 // The event log's form.
+DllWString EventLogTextOf(AbsTime t) {
+    return AbsTimeToString(t, nullptr, nullptr, 3, Zone::Local, false, nullptr,
+                           Separator::FromLocale);
+}
+
 std::u16string EventLogText(AbsTime t) {
-    return Text(AbsTimeToString(t, nullptr, nullptr, 3, Zone::Local, false, nullptr,
-                                Separator::FromLocale));
+    return Text(EventLogTextOf(t));
 }
 
 class UserLocaleTest : public test::AllocationGuardTest {
@@ -128,6 +136,92 @@ TEST_F(UserLocaleTest, NoTimeReadsNoSetting) {
         emu::SetUserLocaleInfo(type, tooLong.c_str());
     }
     EXPECT_EQ(EventLogText(AbsTimeMin), u"");
+}
+
+// The zone is read again when TZ changes, and only then.
+TEST_F(UserLocaleTest, LocalTimeFollowsTheZoneOfTheMoment) {
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 11:05:09.123 AM");
+    ASSERT_EQ(::setenv("TZ", "UTC0", 1), 0);
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 4:05:09.123 PM");
+    ASSERT_EQ(::setenv("TZ", "EST5", 1), 0);
+    EXPECT_EQ(EventLogText(kSample), u"3/7/2021 11:05:09.123 AM");
+}
+
+// The event log's time text is AbsTimeToString's in the ANSI code page, byte
+// for byte, and follows the settings from one event to the next.
+TEST_F(UserLocaleTest, EventTimeTextIsTheSameTextMadeOnce) {
+    const auto posix = [](double seconds, double fraction) {
+        return AbsTime::FromSeconds(seconds + 2082844800.0, fraction);
+    };
+    const AbsTime times[] = {
+        kSample,
+        posix(1104602399, 0.9996),  // 2005-01-01 12:59:59.9996: the next second
+        posix(946702800, 0),        // 2000-01-01 0:00
+        posix(946747800, 0.0004),   // 2000-01-01 12:30
+        kBefore1970,                // the system's local time
+        posix(32548262400, 0.5),    // 3001: beyond the runtime too
+    };
+    struct Settings {
+        const char* codePage;  // of the pictures' bytes
+        std::string date;
+        std::string time;
+        const char* decimal;
+    };
+    std::string months;
+    for (int i = 0; i < 85; ++i) {
+        months += "MMMM,";  // 510 units of text in March
+    }
+    const Settings cases[] = {
+        {"1252", "M/d/yyyy", "h:mm:ss tt", "."},
+        {"1252", "dd.MM.yyyy", "HH:mm:ss", ","},
+        {"1252", "yyyy'\xE5r' MMMM d", "H 'h' m 'min' s 's' tt", ","},
+        {"1252", "ddd dddd MMM MMMM yy y gg yyy", "hh h H m s t '\x82'", "%"},
+        {"1252", "d'%'M yyyy%MM%%dd", "'%S %#S' ss", "%s%S"},  // %S in text takes digits too
+        {"1252", "'unclosed", "", "12345"},                    // no time part, no separator read
+        {"1252", "", "s", "1234"},
+        {"1252", months, "", "."},
+        {"1252", months + "M", "", "."},   // 511 units and the terminator: the most that fit
+        {"1252", months + "MM", "", "."},  // one more
+        {"932", "yyyy'\x94\x4e'M'\x8c\x8e'd'\x93\xfa'", "H'\x8e\x9e'm'\x95\xaa' '\x82'", "."},
+        {"1252", "yyyy'\x94\x4e'M'\x8c\x8e'd'\x93\xfa'", "H'\x8e\x9e'm'\x95\xaa' '\x82'", "."},
+    };
+    EventTimeText text;
+    for (const Settings& c : cases) {
+        SCOPED_TRACE(c.date + " | " + c.time + " | " + c.codePage);
+        const emu::ScopedAnsiCodePage page(std::string(c.codePage) == "932" ? 932 : 1252);
+        emu::SetUserLocaleInfo(platform::LOCALE_SSHORTDATE, c.date.c_str());
+        emu::SetUserLocaleInfo(platform::LOCALE_STIMEFORMAT, c.time.c_str());
+        emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, c.decimal);
+        for (const AbsTime& time : times) {
+            const DllString expected(EventLogTextOf(time));
+            EventTimeText::Buffer out;
+            const std::size_t length = text.Print(time, out);
+            EXPECT_EQ(std::string(out.data(), length),
+                      std::string(expected.Text(), expected.Size()))
+                << time.seconds;
+        }
+    }
+    const auto print = [&](AbsTime time) {
+        EventTimeText::Buffer out;
+        return std::string(out.data(), text.Print(time, out));
+    };
+    emu::SetUserLocaleInfo(platform::LOCALE_SSHORTDATE, nullptr);
+    emu::SetUserLocaleInfo(platform::LOCALE_STIMEFORMAT, nullptr);
+    emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, nullptr);
+    EXPECT_EQ(print(times[1]), "1/1/2005 1:00:00.000 PM");
+    EXPECT_EQ(print(times[2]), "1/1/2000 12:00:00.000 AM");
+    EXPECT_EQ(print(AbsTimeMin), "");
+    emu::SetUserLocaleInfo(platform::LOCALE_SSHORTDATE, "yy-M-d");
+    EXPECT_EQ(print(times[1]), "05-1-1 1:00:00.000 PM");
+    emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, ",");
+    EXPECT_EQ(print(times[1]), "05-1-1 1:00:00,000 PM");
+    // Settings that cannot be read fail as AbsTimeToString does.
+    emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, "12345");
+    EXPECT_THROWS_AT(WinError, print(kSample), kSource, 280);
+    emu::SetUserLocaleInfo(platform::LOCALE_STIMEFORMAT, std::string(600, 'h').c_str());
+    EXPECT_THROWS_AT(WinError, print(kSample), "qv/zel/osdep/GetSystemTimeFormat", 47);
+    emu::SetUserLocaleInfo(platform::LOCALE_STIMEFORMAT, "");
+    EXPECT_EQ(print(times[1]), "05-1-1");
 }
 
 TEST_F(UserLocaleTest, FailingLocalFileTimeIsOutOfRange) {
