@@ -32,7 +32,7 @@ class BinaryFile {
 
     // 0, or -1 with the runtime's error number set. An open file is left as
     // it is (EINVAL).
-    int TryOpen(const DllWString& path, std::uint32_t flags);
+    [[nodiscard]] int TryOpen(const DllWString& path, std::uint32_t flags);
     // TryOpen, throwing PosixError on failure.
     void Open(const DllWString& path, std::uint32_t flags);
     // Opens for reading and writing a regular file with exactly one name,
@@ -43,7 +43,8 @@ class BinaryFile {
     // never waits for a peer. 0, or -1 with the runtime's error number set
     // (ENOENT, EEXIST, EACCES...; EAGAIN when other files kept taking its
     // place while it was being opened).
-    int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open);
+    [[nodiscard]] int TryOpenPlain(const DllWString& path, Missing missing,
+                                   Existing existing = Existing::Open);
     void Close() noexcept;
     void Swap(BinaryFile& other) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
@@ -60,15 +61,15 @@ class BinaryFile {
     // of any file it could be, so that readers and writers that take no lock
     // never meet it. Waits about `patienceMs` at most for another holder;
     // false when the lock was not had.
-    bool Lock(std::uint32_t patienceMs);
+    [[nodiscard]] bool Lock(std::uint32_t patienceMs);
     void Unlock();
 
     // How many names the open file has: 0 once it has been deleted or
     // replaced by another file; -1 on failure.
-    std::int64_t Links();
+    [[nodiscard]] std::int64_t Links();
 
     // Cuts or extends the file to `length` bytes. True on success.
-    bool SetLength(std::int64_t length);
+    [[nodiscard]] bool SetLength(std::int64_t length);
 
   private:
     std::int32_t descriptor = -1;
