@@ -14,7 +14,8 @@ namespace qv::zel::osdep {
 
 namespace {
 
-// The numbers passed with it are published site identifiers, not line numbers.
+// The numbers passed with it are fixed identifiers that logs and callers
+// compare; not line numbers.
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
 constexpr std::size_t kBufferSize = 512;
 

@@ -16,7 +16,8 @@ namespace {
 
 using namespace platform;
 
-// The numbers passed with it are published site identifiers, not line numbers.
+// The numbers passed with it are fixed identifiers that logs and callers
+// compare; not line numbers.
 constexpr const char* kSource = "qv/zel/osdep/RegKey";
 
 // READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS: what a standard
