@@ -13,7 +13,8 @@ struct GUID {
     std::uint8_t Data4[8];
 };
 
-// The task allocator interface, in its documented slot order.
+// The task allocator interface. Callers reach its operations by slot, so
+// they keep the system's order.
 class IMalloc {
   public:
     virtual HRESULT QueryInterface(const GUID& riid, void** ppvObject) = 0;

@@ -19,7 +19,7 @@ class DLLAllocator {
     // A null result for 0 bytes is returned as it is; otherwise null raises.
     static void* Reallocate(void* p, std::size_t bytes);
     // For callers with a fallback: null on failure, the old storage untouched.
-    static void* TryReallocate(void* p, std::size_t bytes) noexcept;
+    [[nodiscard]] static void* TryReallocate(void* p, std::size_t bytes) noexcept;
     static void Free(void* p) noexcept;
 };
 

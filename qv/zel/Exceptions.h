@@ -31,9 +31,10 @@ class Exception : public std::exception {
     const char* file = nullptr;
 };
 
-// Stamps an error with its published site identifier. Sites pass their
-// documented source text and line, never __FILE__/__LINE__, so the
-// identifiers do not move when the code does.
+// Stamps an error with the fixed identifier of the site that raised it, a
+// source text and a number that logs and callers compare. Sites pass their own
+// constants, never __FILE__/__LINE__, so the identifiers stay put when the
+// code moves.
 template <class Error>
 Error WithLocation(Error error, const char* file, std::int32_t line) {
     error.SetLocation(file, line);

@@ -115,8 +115,8 @@ TEST(LocalTime64, ConvertsInTheProcessZone) {
 TEST(LocalTime64, RefusesTimesOutsideItsRange) {
     std::vector<std::int64_t> refused = {-1, -86400LL * 365, 32535244800LL};
 #ifndef _WIN32
-    // The documented limit is 3000-12-31 23:59:59 UTC; Wine's runtime accepts
-    // eight hours more.
+    // Windows' runtime stops at 3000-12-31 23:59:59 UTC; Wine's accepts eight
+    // hours more.
     refused.push_back(32535216000LL);
 #endif
     for (const std::int64_t time : refused) {

@@ -159,7 +159,8 @@ std::int32_t InitialValuePage::TypeCodeOf(TypeHandle type) {
 std::int32_t InitialValuePage::PaneIndexForType(TypeHandle type) {
     const std::int32_t index = PaneForTypeCode(TypeCodeOf(type));
     if (index == kNoPane) {
-        // 103 is the site's published identifier, not a line number.
+        // 103 is the site's fixed identifier, which logs compare; not a line
+        // number.
         zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
                                   "dialog/plugins/initialvalue/InitialValuePage", 103);
     }

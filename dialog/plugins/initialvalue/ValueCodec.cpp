@@ -33,7 +33,7 @@ DllString UnsignedToString(std::uint32_t value) {
 }
 
 DllString AnalogToString(double value) {
-    return qv::zel::osdep::FloatToString(value, "C", false, 6);
+    return qv::zel::osdep::FloatToString(value, "C", qv::zel::osdep::FloatNotation::Fixed, 6);
 }
 
 }  // namespace qv::variable::dialog::plugins

@@ -19,7 +19,8 @@ namespace qv::zel::osdep {
 
 namespace {
 
-// The numbers passed with it are published site identifiers, not line numbers.
+// The numbers passed with it are fixed identifiers that logs and callers
+// compare; not line numbers.
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
 constexpr std::size_t kBufferSize = 512;
 
@@ -61,7 +62,7 @@ std::tm SystemFields(const platform::FILETIME& fileTime) {
 }
 
 std::tm SystemLocalFields(const AbsTime& time) {
-    const platform::FILETIME universal = AsFileTime(time.ToFileTime(true));
+    const platform::FILETIME universal = AsFileTime(time.ToFileTime(AbsTime::Rounding::Nearest));
     platform::FILETIME local;
     if (!platform::FileTimeToLocalFileTime(&universal, &local)) {
         throw WithLocation(exception::OutOfRange(), kSource, 260);
@@ -72,13 +73,14 @@ std::tm SystemLocalFields(const AbsTime& time) {
 std::tm CalendarFields(const AbsTime& time, TimeZoneMode zone, std::uint32_t fractionDigits) {
     switch (zone) {
         case TimeZoneMode::Universal:
-            return SystemFields(AsFileTime(time.ToFileTime(true)));
+            return SystemFields(AsFileTime(time.ToFileTime(AbsTime::Rounding::Nearest)));
         case TimeZoneMode::SystemLocal:
             return SystemLocalFields(time);
         default: {
             // Whole seconds: rounded when no fraction is printed, cut
             // otherwise so that the fraction digits belong to them.
-            const std::int64_t posix = time.ToPosixSeconds(fractionDigits == 0);
+            const std::int64_t posix = time.ToPosixSeconds(
+                fractionDigits == 0 ? AbsTime::Rounding::Nearest : AbsTime::Rounding::TowardsZero);
             std::tm fields{};
             if (platform::_localtime64_s(&fields, &posix) == 0) {
                 return fields;

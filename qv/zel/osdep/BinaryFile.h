@@ -33,7 +33,7 @@ class BinaryFile {
 
     // 0, or -1 with the runtime's error number set. An open file is left as
     // it is (EINVAL).
-    int TryOpen(const DllWString& path, std::uint32_t flags);
+    [[nodiscard]] int TryOpen(const DllWString& path, std::uint32_t flags);
     // TryOpen, throwing PosixError on failure.
     void Open(const DllWString& path, std::uint32_t flags);
     // Opens for reading and writing a regular file with exactly one name,
@@ -49,14 +49,15 @@ class BinaryFile {
     // come back). A file made with
     // Existing::Fail is this opening's own: it can be renamed and deleted by
     // its handle (MoveTo, Delete).
-    int TryOpenPlain(const DllWString& path, Missing missing, Existing existing = Existing::Open,
-                     const HeldFolders* folder = nullptr);
+    [[nodiscard]] int TryOpenPlain(const DllWString& path, Missing missing,
+                                   Existing existing = Existing::Open,
+                                   const HeldFolders* folder = nullptr);
     // Opens for reading only a regular file, following links, shared with
     // other openers for reading, writing, and deleting or replacing it, so
     // that no writer is kept from the file. A folder, a pipe or a device is
     // refused with EACCES before a byte of it is read, and opening never
     // waits. 0, or -1 with the runtime's error number set (ENOENT, EACCES...).
-    int TryOpenForReading(const DllWString& path);
+    [[nodiscard]] int TryOpenForReading(const DllWString& path);
     void Close() noexcept;
     void Swap(BinaryFile& other) noexcept;
     bool IsOpen() const noexcept { return descriptor != -1; }
@@ -73,21 +74,21 @@ class BinaryFile {
     // of any file it could be, so that readers and writers that take no lock
     // never meet it. Waits about `patienceMs` at most for another holder;
     // false when the lock was not had.
-    bool Lock(std::uint32_t patienceMs);
+    [[nodiscard]] bool Lock(std::uint32_t patienceMs);
     void Unlock();
     // The same lock shared, as a reader takes it: writers wait while it is
     // held, other readers do not. A file open only for reading can take it.
-    bool LockShared(std::uint32_t patienceMs);
+    [[nodiscard]] bool LockShared(std::uint32_t patienceMs);
 
     // The file's length in bytes, or -1.
     std::int64_t Length();
 
     // How many names the open file has: 0 once it has been deleted or
     // replaced by another file; -1 on failure.
-    std::int64_t Links();
+    [[nodiscard]] std::int64_t Links();
 
     // Cuts or extends the file to `length` bytes. True on success.
-    bool SetLength(std::int64_t length);
+    [[nodiscard]] bool SetLength(std::int64_t length);
 
     // The open file itself, whatever now stands at the name it was opened
     // by, takes the name `path`, replacing a file there that no one has open.

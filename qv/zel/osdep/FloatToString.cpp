@@ -11,7 +11,7 @@
 
 namespace qv::zel::osdep {
 
-DllString FloatToString(double value, const char* localeName, bool scientific,
+DllString FloatToString(double value, const char* localeName, FloatNotation notation,
                         std::int64_t precision) {
     std::ostringstream stream;
     if (precision < 0) {
@@ -25,7 +25,8 @@ DllString FloatToString(double value, const char* localeName, bool scientific,
     }
     try {
         stream.imbue(detail::LocaleByName(localeName));
-        stream.setf(scientific ? std::ios_base::scientific : std::ios_base::fixed,
+        stream.setf(notation == FloatNotation::Scientific ? std::ios_base::scientific
+                                                          : std::ios_base::fixed,
                     std::ios_base::floatfield);
         stream.precision(static_cast<std::streamsize>(precision));
     } catch (const std::exception&) {

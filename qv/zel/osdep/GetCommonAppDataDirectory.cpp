@@ -14,7 +14,8 @@ namespace {
 // The installer's setting, exactly as stored.
 bool ReadInstallerSetting(DllWString& directory) {
     try {
-        const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\Installer"), true, false);
+        const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\Installer"),
+                         RegKey::Access::ReadOnly, RegKey::Missing::Fail);
         directory = key.ReadString(DllWString(u"QVPUBAPPDATADIR"));
         return true;
     } catch (const exception::Exception&) {

@@ -16,7 +16,8 @@ namespace {
 
 using namespace platform;
 
-// The numbers passed with it are published site identifiers, not line numbers.
+// The numbers passed with it are fixed identifiers that logs and callers
+// compare; not line numbers.
 constexpr const char* kSource = "qv/zel/osdep/RegKey";
 
 // READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS: what a standard
@@ -57,11 +58,12 @@ void SelectHive(std::int32_t selector, HKEY& hive, REGSAM& extraAccess) {
 // Remote registry access may have opened a connection to the computer's
 // inter-process share; drop it so that it does not outlive the key.
 void CancelIpcConnection(const DllWString& machine) {
-    SharedLibrary mpr(DllWString(u"mpr.dll"), true, false);
+    SharedLibrary mpr(DllWString(u"mpr.dll"), SharedLibrary::OnDestroy::Unload,
+                      SharedLibrary::Search::Standard);
     // Through the generic function type, the one an export's address may be
     // cast from without complaint.
-    const auto cancel = reinterpret_cast<WNetCancelConnection2WProc>(
-        reinterpret_cast<void (*)()>(mpr.GetProcedure(DllString("WNetCancelConnection2W"), true)));
+    const auto cancel = reinterpret_cast<WNetCancelConnection2WProc>(reinterpret_cast<void (*)()>(
+        mpr.GetProcedure(DllString("WNetCancelConnection2W"), SharedLibrary::OnFailure::GiveNull)));
     if (cancel != nullptr) {
         const DllWString share(machine, DllWString(u"\\ipc$"));
         cancel(share.Text(), 0, FALSE);  // nothing to do when it fails
@@ -70,7 +72,7 @@ void CancelIpcConnection(const DllWString& machine) {
 
 }  // namespace
 
-RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
+RegKey::RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missing missing,
                const char16_t* rootPath, const char16_t* machineName)
     : key(std::make_unique<KeyRecord>()), machine(machineName) {
     HKEY hiveKey = nullptr;
@@ -92,11 +94,13 @@ RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool 
         // own separator.
         const DllWString path(DllWString(rootPath != nullptr ? rootPath : u"Software\\Quorvane\\"),
                               subkey);
-        const REGSAM access = (readOnly && !create ? kReadAccess : kWriteAccess) | extraAccess;
+        const bool create = missing == Missing::Create;
+        const REGSAM rights =
+            (access == Access::ReadOnly && !create ? kReadAccess : kWriteAccess) | extraAccess;
         const LONG result =
-            create ? RegCreateKeyExW(root, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+            create ? RegCreateKeyExW(root, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights,
                                      nullptr, &key->handle, nullptr)
-                   : RegOpenKeyExW(root, path.Text(), 0, access, &key->handle);
+                   : RegOpenKeyExW(root, path.Text(), 0, rights, &key->handle);
         if (result != 0) {
             throw exception::WithLocation(WinError(result), kSource, 191);
         }
@@ -122,7 +126,8 @@ RegKey::~RegKey() {
 }
 
 std::uint32_t RegKey::ReadDword(const DllWString& name, std::uint32_t defaultValue,
-                                bool throwOnError) const {
+                                OnFailure onFailure) const {
+    const bool throwOnError = onFailure == OnFailure::Throw;
     DWORD size = 0;
     LONG result = RegQueryValueExW(key->handle, name.Text(), nullptr, nullptr, nullptr, &size);
     if (result != 0) {
@@ -159,11 +164,12 @@ std::uint32_t RegKey::ReadDword(const DllWString& name, std::uint32_t defaultVal
 }
 
 std::uint32_t RegKey::ReadDword(const DllWString& name) const {
-    return ReadDword(name, 0, true);
+    return ReadDword(name, 0, OnFailure::Throw);
 }
 
 DllWString RegKey::ReadString(const DllWString& name, const DllWString* defaultValue,
-                              bool throwOnError) const {
+                              OnFailure onFailure) const {
+    const bool throwOnError = onFailure == OnFailure::Throw;
     DWORD size = 0;
     LONG result = RegQueryValueExW(key->handle, name.Text(), nullptr, nullptr, nullptr, &size);
     if (result != 0) {
@@ -196,7 +202,7 @@ DllWString RegKey::ReadString(const DllWString& name, const DllWString* defaultV
 }
 
 DllWString RegKey::ReadString(const DllWString& name) const {
-    return ReadString(name, nullptr, true);
+    return ReadString(name, nullptr, OnFailure::Throw);
 }
 
 }  // namespace qv::zel::osdep

@@ -23,12 +23,19 @@ class RegKey {
         LocalMachine64 = 5,  // HKEY_LOCAL_MACHINE, 64-bit view
     };
 
+    // What the key is opened for. A key that may be created is opened for
+    // writing either way.
+    enum class Access { ReadOnly, ReadWrite };
+    // What opening does with a missing key.
+    enum class Missing { Fail, Create };
+    // What a read does when it fails.
+    enum class OnFailure { Throw, GiveDefault };
+
     // Opens rootPath immediately followed by subkey (no separator is added);
-    // a null rootPath is "Software\Quorvane\". With `create` the key is
-    // created when missing. Only read-only without create asks for read access
-    // alone. A null or empty machine is this computer, otherwise "\\name".
-    // Throws WinError; a failed construction leaves nothing open.
-    RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
+    // a null rootPath is "Software\Quorvane\". A null or empty machine is
+    // this computer, otherwise "\\name". Throws WinError; a failed
+    // construction leaves nothing open.
+    RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missing missing,
            const char16_t* rootPath = nullptr, const char16_t* machine = nullptr);
     ~RegKey();
 
@@ -36,17 +43,17 @@ class RegKey {
     RegKey& operator=(const RegKey&) = delete;
 
     // A REG_DWORD value of exactly 4 bytes. Failures throw (WinError,
-    // InvalidOperation) with throwOnError, else give defaultValue.
+    // InvalidOperation), or give defaultValue.
     std::uint32_t ReadDword(const DllWString& name, std::uint32_t defaultValue,
-                            bool throwOnError) const;
+                            OnFailure onFailure) const;
     // Default 0, throws on every failure.
     std::uint32_t ReadDword(const DllWString& name) const;
 
     // A REG_SZ or REG_EXPAND_SZ value (references to variables unexpanded), up
-    // to its first NUL or the end of its data. Failures throw with
-    // throwOnError, else give a copy of *defaultValue (empty for null).
+    // to its first NUL or the end of its data. Failures throw, or give a copy
+    // of *defaultValue (empty for null).
     DllWString ReadString(const DllWString& name, const DllWString* defaultValue,
-                          bool throwOnError) const;
+                          OnFailure onFailure) const;
     // No default, throws on every failure.
     DllWString ReadString(const DllWString& name) const;
 

@@ -55,7 +55,8 @@ void ReleaseAssert(const char* /*condition*/, const char* message, const char* f
         std::uint32_t mode = kIgnore;
         std::uint32_t rows = kDefaultLogRows;
         try {
-            const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\ZEL Shared"), true, false);
+            const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\ZEL Shared"),
+                             RegKey::Access::ReadOnly, RegKey::Missing::Fail);
             ReadSetting(key, u"ShowReleaseAsserts", mode);
             if (mode == kLogEvent) {
                 ReadSetting(key, u"ReleaseAssertLogFileSize", rows);

@@ -20,8 +20,10 @@ DllWString NormalisedName(const DllWString& name) {
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const DllWString& libraryName, bool unload, bool altered)
-    : name(NormalisedName(libraryName)), unloadOnDestroy(unload), alteredSearchPath(altered) {
+SharedLibrary::SharedLibrary(const DllWString& libraryName, OnDestroy destroy, Search order)
+    : name(NormalisedName(libraryName)),
+      unloadOnDestroy(destroy == OnDestroy::Unload),
+      alteredSearchPath(order == Search::AlteredPath) {
     Load();
 }
 
@@ -51,7 +53,8 @@ void SharedLibrary::Release() noexcept {
     }
 }
 
-platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, bool noThrow) {
+platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, OnFailure onFailure) {
+    const bool noThrow = onFailure == OnFailure::GiveNull;
     if (handle == nullptr) {
         if (noThrow) {
             return nullptr;
@@ -66,8 +69,8 @@ platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, bool n
     throw exception::WithLocation(WinError(), "qv/zel/osdep/SharedLibrary", 175);
 }
 
-platform::FARPROC SharedLibrary::GetProcedure(const DllWString& procedure, bool noThrow) {
-    return GetProcedure(DllString(procedure), noThrow);
+platform::FARPROC SharedLibrary::GetProcedure(const DllWString& procedure, OnFailure onFailure) {
+    return GetProcedure(DllString(procedure), onFailure);
 }
 
 }  // namespace qv::zel::osdep

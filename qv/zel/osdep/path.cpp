@@ -12,7 +12,8 @@ namespace qv::zel::osdep {
 
 namespace {
 
-// The numbers passed with it are published site identifiers, not line numbers.
+// The numbers passed with it are fixed identifiers that logs and callers
+// compare; not line numbers.
 constexpr const char* kSite = "qv/zel/osdep/path";
 constexpr char16_t kSeparator = u'\\';
 

@@ -18,6 +18,8 @@
 namespace qv::zel::osdep {
 namespace {
 
+using Rounding = AbsTime::Rounding;
+
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
 constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
@@ -146,10 +148,13 @@ std::uint64_t BitsOf(double x) {
     } results[] = {
         {"AsDouble", static_cast<std::int64_t>(BitsOf(t.AsDouble())),
          static_cast<std::int64_t>(BitsOf(reference::AsDouble(t)))},
-        {"ToFileTime(true)", t.ToFileTime(true), reference::ToFileTime(t, true)},
-        {"ToFileTime(false)", t.ToFileTime(false), reference::ToFileTime(t, false)},
-        {"ToPosixSeconds(true)", t.ToPosixSeconds(true), reference::ToPosixSeconds(t, true)},
-        {"ToPosixSeconds(false)", t.ToPosixSeconds(false), reference::ToPosixSeconds(t, false)},
+        {"ToFileTime(Nearest)", t.ToFileTime(Rounding::Nearest), reference::ToFileTime(t, true)},
+        {"ToFileTime(TowardsZero)", t.ToFileTime(Rounding::TowardsZero),
+         reference::ToFileTime(t, false)},
+        {"ToPosixSeconds(Nearest)", t.ToPosixSeconds(Rounding::Nearest),
+         reference::ToPosixSeconds(t, true)},
+        {"ToPosixSeconds(TowardsZero)", t.ToPosixSeconds(Rounding::TowardsZero),
+         reference::ToPosixSeconds(t, false)},
     };
     for (const auto& r : results) {
         if (r.actual != r.expected) {

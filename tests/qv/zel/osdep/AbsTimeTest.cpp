@@ -12,6 +12,8 @@
 namespace qv::zel::osdep {
 namespace {
 
+using Rounding = AbsTime::Rounding;
+
 constexpr std::int64_t kTicks1904 = 95616288000000000LL;  // 1904-01-01 as a file time
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
@@ -159,8 +161,9 @@ TEST(AbsTimeToPosixSeconds, NearestEvenOrTowardsZero) {
     };
     for (const Case& c : cases) {
         const AbsTime t = AbsTime::FromSeconds(c.since1904, 0);
-        EXPECT_EQ(t.ToPosixSeconds(true), c.nearest) << std::fixed << c.since1904;
-        EXPECT_EQ(t.ToPosixSeconds(false), c.towardsZero) << std::fixed << c.since1904;
+        EXPECT_EQ(t.ToPosixSeconds(Rounding::Nearest), c.nearest) << std::fixed << c.since1904;
+        EXPECT_EQ(t.ToPosixSeconds(Rounding::TowardsZero), c.towardsZero)
+            << std::fixed << c.since1904;
     }
 }
 
@@ -183,8 +186,9 @@ TEST(AbsTimeToFileTime, ExactProductRoundedToTicks) {
         {AbsTimeMin, kMinInt64, kMinInt64},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.time.ToFileTime(true), c.nearest) << c.time.seconds << " " << c.time.fraction;
-        EXPECT_EQ(c.time.ToFileTime(false), c.towardsZero)
+        EXPECT_EQ(c.time.ToFileTime(Rounding::Nearest), c.nearest)
+            << c.time.seconds << " " << c.time.fraction;
+        EXPECT_EQ(c.time.ToFileTime(Rounding::TowardsZero), c.towardsZero)
             << c.time.seconds << " " << c.time.fraction;
     }
 }
@@ -200,13 +204,13 @@ TEST(AbsTimeToFileTime, RoundTripsEveryFileTime) {
         ticks.push_back(static_cast<std::int64_t>(state));
     }
     for (const std::int64_t t : ticks) {
-        ASSERT_EQ(AbsTime::FromFileTime(t).ToFileTime(true), t);
+        ASSERT_EQ(AbsTime::FromFileTime(t).ToFileTime(Rounding::Nearest), t);
     }
 }
 
 TEST(AbsTimeNow, IsTheSystemTime) {
     const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
-    const std::int64_t now = AbsTime::Now().ToPosixSeconds(false);
+    const std::int64_t now = AbsTime::Now().ToPosixSeconds(Rounding::TowardsZero);
     const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);

@@ -296,7 +296,7 @@ const SweepCase kOsdepCases[] = {
          std::optional<DllString> number;
          std::optional<DllString> word;
          if (trial.Attempt([&] {
-                 number.emplace(osdep::FloatToString(-2.5, "C", false, 6));
+                 number.emplace(osdep::FloatToString(-2.5, "C", osdep::FloatNotation::Fixed, 6));
                  word.emplace(osdep::BooleanToString(false, DllString("True"), DllString("False")));
              })) {
              EXPECT_EQ(Text(*number), "-2.500000");
@@ -390,9 +390,10 @@ const SweepCase kOsdepCases[] = {
              const DllWString fallback(u"fallback");
              if (trial.Attempt([&] {
                      key.emplace(osdep::RegKey::LocalMachine, DllWString(u"Common\\ZEL Shared"),
-                                 true, false);
+                                 osdep::RegKey::Access::ReadOnly, osdep::RegKey::Missing::Fail);
                      mode = key->ReadDword(DllWString(u"ShowReleaseAsserts"));
-                     missing.emplace(key->ReadString(DllWString(u"NoSuchValue"), &fallback, false));
+                     missing.emplace(key->ReadString(DllWString(u"NoSuchValue"), &fallback,
+                                                     osdep::RegKey::OnFailure::GiveDefault));
                  })) {
                  EXPECT_EQ(mode, 2U);
                  EXPECT_EQ(Text(*missing), u"fallback");
@@ -403,7 +404,7 @@ const SweepCase kOsdepCases[] = {
     {"RegKeyReadString",
      [](const SweepContext& context, AllocationTrial& trial) {
          const osdep::RegKey key(osdep::RegKey::LocalMachine, DllWString(u"Common\\Installer"),
-                                 true, false);
+                                 osdep::RegKey::Access::ReadOnly, osdep::RegKey::Missing::Fail);
          std::optional<DllWString> value;
          if (trial.Attempt(
                  [&] { value.emplace(key.ReadString(DllWString(u"QVPUBAPPDATADIR"))); })) {
@@ -415,8 +416,10 @@ const SweepCase kOsdepCases[] = {
          std::optional<osdep::SharedLibrary> library;
          qv::platform::FARPROC procedure = nullptr;
          if (trial.Attempt([&] {
-                 library.emplace(DllWString(u"mpr"), true, false);
-                 procedure = library->GetProcedure(DllString("WNetCancelConnection2W"), false);
+                 library.emplace(DllWString(u"mpr"), osdep::SharedLibrary::OnDestroy::Unload,
+                                 osdep::SharedLibrary::Search::Standard);
+                 procedure = library->GetProcedure(DllString("WNetCancelConnection2W"),
+                                                   osdep::SharedLibrary::OnFailure::Throw);
              })) {
              EXPECT_EQ(Text(library->GetName()), u"mpr.dll");
              EXPECT_NE(procedure, nullptr);

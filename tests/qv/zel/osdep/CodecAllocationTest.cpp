@@ -32,7 +32,7 @@ TEST_F(CodecAllocationTest, BooleanToStringRaisesTheAllocatorsError) {
 TEST_F(CodecAllocationTest, FloatToStringRaisesTheAllocatorsError) {
     ScopedAllocationFailure fail(1);
     try {
-        qv::zel::osdep::FloatToString(1.5, "C", false, 6);
+        qv::zel::osdep::FloatToString(1.5, "C", qv::zel::osdep::FloatNotation::Fixed, 6);
         FAIL() << "no error";
     } catch (const std::bad_alloc& e) {
         EXPECT_STREQ(e.what(), "bad allocation");

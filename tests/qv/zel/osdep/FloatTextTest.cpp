@@ -18,6 +18,7 @@ using qv::test::ClassicWith;
 using qv::test::ScopedGlobalLocale;
 using qv::zel::DllString;
 using qv::zel::exception::UnableToConvert;
+using qv::zel::osdep::FloatNotation;
 using qv::zel::osdep::FloatToString;
 using qv::zel::osdep::MaxFloatPrecision;
 using qv::zel::osdep::StringToFloat;
@@ -31,7 +32,7 @@ constexpr const char* kUnknownLocale = "no-such-locale";
 using qv::test::Text;
 
 std::string Fixed6(double value) {
-    return Text(FloatToString(value, "C", false, 6));
+    return Text(FloatToString(value, "C", FloatNotation::Fixed, 6));
 }
 
 TEST(StringToFloatTest, ReadsTheLeadingNumberInTheClassicLocale) {
@@ -128,61 +129,72 @@ TEST(FloatToStringTest, FixedSixDecimalsInTheClassicLocale) {
 }
 
 TEST(FloatToStringTest, ScientificAndOtherPrecisions) {
-    EXPECT_EQ(Text(FloatToString(1.5, "C", true, 6)), "1.500000e+00");
-    EXPECT_EQ(Text(FloatToString(-123456.0, "C", true, 6)), "-1.234560e+05");
-    EXPECT_EQ(Text(FloatToString(1e-300, "C", true, 2)), "1.00e-300");
-    EXPECT_EQ(Text(FloatToString(1.4, "C", false, 0)), "1");
-    EXPECT_EQ(Text(FloatToString(1.4, "C", true, 0)), "1e+00");
-    EXPECT_EQ(Text(FloatToString(0.125, "C", false, 3)), "0.125");
+    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Scientific, 6)), "1.500000e+00");
+    EXPECT_EQ(Text(FloatToString(-123456.0, "C", FloatNotation::Scientific, 6)), "-1.234560e+05");
+    EXPECT_EQ(Text(FloatToString(1e-300, "C", FloatNotation::Scientific, 2)), "1.00e-300");
+    EXPECT_EQ(Text(FloatToString(1.4, "C", FloatNotation::Fixed, 0)), "1");
+    EXPECT_EQ(Text(FloatToString(1.4, "C", FloatNotation::Scientific, 0)), "1e+00");
+    EXPECT_EQ(Text(FloatToString(0.125, "C", FloatNotation::Fixed, 3)), "0.125");
 }
 
 TEST(FloatToStringTest, TheLargestPrecisionGivesEveryDigitOfADouble) {
     const double smallest = std::numeric_limits<double>::denorm_min();
-    const std::string text = Text(FloatToString(smallest, "C", false, MaxFloatPrecision));
+    const std::string text =
+        Text(FloatToString(smallest, "C", FloatNotation::Fixed, MaxFloatPrecision));
     ASSERT_EQ(text.size(), 2U + 1074U);
     EXPECT_EQ(text.substr(0, 2), "0.");
     // 2^-1074 ends in ...625, its last digit at the 1074th place.
     EXPECT_EQ(text.substr(text.size() - 3), "625");
-    EXPECT_EQ(Text(FloatToString(1.5, "C", true, MaxFloatPrecision)).size(), 1U + 1U + 1074U + 4U);
+    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Scientific, MaxFloatPrecision)).size(),
+              1U + 1U + 1074U + 4U);
 }
 
 TEST(FloatToStringTest, PrecisionOutOfRange) {
     // A negative precision is refused before any locale is made.
-    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", false, -1), kWriteSite, 51);
-    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, true, -1), kWriteSite, 51);
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", FloatNotation::Fixed, -1), kWriteSite,
+                     51);
     EXPECT_THROWS_AT(UnableToConvert,
-                     FloatToString(1.5, "C", false, std::numeric_limits<std::int64_t>::min()),
-                     kWriteSite, 51);
+                     FloatToString(1.5, kUnknownLocale, FloatNotation::Scientific, -1), kWriteSite,
+                     51);
+    EXPECT_THROWS_AT(
+        UnableToConvert,
+        FloatToString(1.5, "C", FloatNotation::Fixed, std::numeric_limits<std::int64_t>::min()),
+        kWriteSite, 51);
     // Beyond the digits of a double: the library would overflow the stack or
     // cut the precision short.
     for (const std::int64_t precision :
          {MaxFloatPrecision + 1, std::int64_t{10000000}, std::int64_t{1} << 32,
           (std::int64_t{1} << 32) + 6, std::numeric_limits<std::int64_t>::max()}) {
-        EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", false, precision), kWriteSite, 65)
+        EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", FloatNotation::Fixed, precision),
+                         kWriteSite, 65)
             << precision;
     }
 }
 
 TEST(FloatToStringTest, AnUnknownLocaleFailsAtLine65) {
-    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, false, 6), kWriteSite, 65);
-    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, true, 0), kWriteSite, 65);
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, kUnknownLocale, FloatNotation::Fixed, 6),
+                     kWriteSite, 65);
+    EXPECT_THROWS_AT(UnableToConvert,
+                     FloatToString(1.5, kUnknownLocale, FloatNotation::Scientific, 0), kWriteSite,
+                     65);
 }
 
 TEST(FloatToStringTest, NullLocaleWritesWithTheProcessDefault) {
     const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
-    EXPECT_EQ(Text(FloatToString(1.5, nullptr, false, 2)), "1,50");
-    EXPECT_EQ(Text(FloatToString(1.5, "C", false, 2)), "1.50");
+    EXPECT_EQ(Text(FloatToString(1.5, nullptr, FloatNotation::Fixed, 2)), "1,50");
+    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Fixed, 2)), "1.50");
 }
 
 TEST(FloatToStringTest, AFailedWriteFailsAtLine110) {
     const ScopedGlobalLocale refusing(ClassicWith<qv::test::RefusingNumPut>());
-    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, nullptr, false, 6), kWriteSite, 110);
-    EXPECT_EQ(Text(FloatToString(1.5, "C", false, 6)), "1.500000");
+    EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, nullptr, FloatNotation::Fixed, 6),
+                     kWriteSite, 110);
+    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Fixed, 6)), "1.500000");
 }
 
 TEST(FloatTextTest, StoredTextsReadBack) {
     for (const double value : {0.0, 1.5, -2.5, 123456.125, 1e20, -0.0000004}) {
-        const DllString text = FloatToString(value, "C", false, 6);
+        const DllString text = FloatToString(value, "C", FloatNotation::Fixed, 6);
         EXPECT_DOUBLE_EQ(StringToFloat(text, "C"), value == -0.0000004 ? 0.0 : value) << value;
     }
 }

@@ -26,6 +26,7 @@ namespace emu = qv::platform::emulated;
 namespace ex = qv::zel::exception;
 using qv::zel::DllString;
 using qv::zel::DllWString;
+using qv::zel::osdep::SharedLibrary;
 
 namespace {
 
@@ -125,9 +126,11 @@ TEST(ShellFolderHookTest, EachLookupFailsOnItsOwn) {
 
 TEST(BuiltinMprTest, CancelConnectionCallsAreRecorded) {
     emu::ClearMprCancelCalls();
-    qv::zel::osdep::SharedLibrary mpr(DllWString(u"mpr"), true, false);
+    SharedLibrary mpr(DllWString(u"mpr"), SharedLibrary::OnDestroy::Unload,
+                      SharedLibrary::Search::Standard);
     const auto cancel = reinterpret_cast<qv::platform::WNetCancelConnection2WProc>(
-        reinterpret_cast<void (*)()>(mpr.GetProcedure(DllString("WNetCancelConnection2W"), false)));
+        reinterpret_cast<void (*)()>(mpr.GetProcedure(DllString("WNetCancelConnection2W"),
+                                                      SharedLibrary::OnFailure::Throw)));
     EXPECT_EQ(cancel(u"\\\\host\\ipc$", 0, qv::platform::TRUE), 0u);
     const auto calls = emu::MprCancelCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -136,7 +139,9 @@ TEST(BuiltinMprTest, CancelConnectionCallsAreRecorded) {
     EXPECT_EQ(calls[0].force, qv::platform::TRUE);
     emu::ClearMprCancelCalls();
     EXPECT_TRUE(emu::MprCancelCalls().empty());
-    EXPECT_EQ(mpr.GetProcedure(DllString("WNetAddConnection2W"), true), nullptr);
+    EXPECT_EQ(
+        mpr.GetProcedure(DllString("WNetAddConnection2W"), SharedLibrary::OnFailure::GiveNull),
+        nullptr);
 }
 
 TEST(NetworkPathTest, ShareThatCannotBeReachedIsCreatedAndRefused) {

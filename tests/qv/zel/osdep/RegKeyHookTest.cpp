@@ -27,6 +27,9 @@ constexpr char kSite[] = "qv/zel/osdep/RegKey";
 constexpr char16_t kServer[] = u"\\\\FILESERVER";
 
 using qv::test::Text;
+using Access = RegKey::Access;
+using Missing = RegKey::Missing;
+using OnFailure = RegKey::OnFailure;
 
 // Sets HKEY_LOCAL_MACHINE\Software\Quorvane\<sub> "where" = text on a computer
 // (null: this one).
@@ -81,30 +84,31 @@ class RegKeyHookTest : public test::AllocationGuardTest {
 TEST_F(RegKeyHookTest, AsksForReadAccessOnlyWhenReadOnlyWithoutCreate) {
     struct Case {
         std::int32_t selector;
-        bool readOnly;
-        bool create;
+        Access access;
+        Missing missing;
         std::uint32_t mask;
     };
     const Case cases[] = {
-        {RegKey::LocalMachine, true, false, 0x20009},
-        {RegKey::LocalMachine, false, false, 0x2000F},
-        {RegKey::LocalMachine, true, true, 0x2000F},
-        {RegKey::LocalMachine, false, true, 0x2000F},
-        {RegKey::CurrentUser, true, false, 0x20009},
-        {RegKey::LocalMachine32, true, false, 0x20209},
-        {RegKey::LocalMachine32, false, true, 0x2020F},
-        {RegKey::LocalMachine64, true, false, 0x20109},
-        {RegKey::LocalMachine64, true, true, 0x2010F},
+        {RegKey::LocalMachine, Access::ReadOnly, Missing::Fail, 0x20009},
+        {RegKey::LocalMachine, Access::ReadWrite, Missing::Fail, 0x2000F},
+        {RegKey::LocalMachine, Access::ReadOnly, Missing::Create, 0x2000F},
+        {RegKey::LocalMachine, Access::ReadWrite, Missing::Create, 0x2000F},
+        {RegKey::CurrentUser, Access::ReadOnly, Missing::Fail, 0x20009},
+        {RegKey::LocalMachine32, Access::ReadOnly, Missing::Fail, 0x20209},
+        {RegKey::LocalMachine32, Access::ReadWrite, Missing::Create, 0x2020F},
+        {RegKey::LocalMachine64, Access::ReadOnly, Missing::Fail, 0x20109},
+        {RegKey::LocalMachine64, Access::ReadOnly, Missing::Create, 0x2010F},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.selector << " " << c.readOnly << c.create);
+        SCOPED_TRACE(::testing::Message() << c.selector << " " << static_cast<int>(c.access)
+                                          << static_cast<int>(c.missing));
         try {
-            RegKey key(c.selector, u"Common\\ZEL Shared", c.readOnly, c.create);
+            RegKey key(c.selector, u"Common\\ZEL Shared", c.access, c.missing);
         } catch (const WinError&) {
             // The 32-bit view and the user hive lack the key; the request counts.
         }
         const RegistryOpen open = LastRegistryOpen();
-        EXPECT_EQ(open.create, c.create);
+        EXPECT_EQ(open.create, c.missing == Missing::Create);
         EXPECT_EQ(open.samDesired, c.mask);
         EXPECT_EQ(open.options, 0U);
         EXPECT_EQ(open.subKey, u"Software\\Quorvane\\Common\\ZEL Shared");
@@ -114,22 +118,23 @@ TEST_F(RegKeyHookTest, AsksForReadAccessOnlyWhenReadOnlyWithoutCreate) {
 TEST_F(RegKeyHookTest, AStandardAccountOpensHklmReadOnlyButCannotWriteOrCreate) {
     SetLocalMachineWritable(false);
     {
-        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false);
+        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                         Missing::Fail);
         EXPECT_EQ(Text(key.ReadString(u"where")), u"local");
     }
     const struct {
         const char16_t* sub;
-        bool readOnly;
-        bool create;
+        Access access;
+        Missing missing;
     } refused[] = {
-        {u"Common\\ZEL Shared", false, false},
-        {u"Common\\ZEL Shared", true, true},
-        {u"Common\\New", true, true},
+        {u"Common\\ZEL Shared", Access::ReadWrite, Missing::Fail},
+        {u"Common\\ZEL Shared", Access::ReadOnly, Missing::Create},
+        {u"Common\\New", Access::ReadOnly, Missing::Create},
     };
     for (const auto& r : refused) {
-        EXPECT_THROWS_AT(WinError, RegKey(RegKey::LocalMachine, r.sub, r.readOnly, r.create), kSite,
+        EXPECT_THROWS_AT(WinError, RegKey(RegKey::LocalMachine, r.sub, r.access, r.missing), kSite,
                          191);
-        EXPECT_EQ(WinErrorCode([&] { RegKey(RegKey::LocalMachine, r.sub, r.readOnly, r.create); }),
+        EXPECT_EQ(WinErrorCode([&] { RegKey(RegKey::LocalMachine, r.sub, r.access, r.missing); }),
                   static_cast<std::int32_t>(ERROR_ACCESS_DENIED));
     }
     SetLocalMachineWritable(true);
@@ -139,8 +144,8 @@ TEST_F(RegKeyHookTest, ARemoteKeyReadsThatComputerAndCancelsItsIpcConnectionWhen
     AddRemoteComputer(kServer);
     Seed(kServer, u"Common\\ZEL Shared", u"remote");
     {
-        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false, nullptr,
-                         kServer);
+        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                         Missing::Fail, nullptr, kServer);
         EXPECT_EQ(Text(key.ReadString(u"where")), u"remote");
         EXPECT_TRUE(MprCancelCalls().empty()) << "cancelled while the key is open";
     }
@@ -153,29 +158,38 @@ TEST_F(RegKeyHookTest, ARemoteKeyReadsThatComputerAndCancelsItsIpcConnectionWhen
     // The name is passed as given.
     ClearMprCancelCalls();
     {
-        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false, nullptr,
-                         u"\\\\fileserver");
+        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                         Missing::Fail, nullptr, u"\\\\fileserver");
     }
     ASSERT_EQ(MprCancelCalls().size(), 1U);
     EXPECT_EQ(MprCancelCalls()[0].name, u"\\\\fileserver\\ipc$");
 }
 
 TEST_F(RegKeyHookTest, ALocalKeyCancelsNoConnection) {
-    { const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false); }
-    { const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false, nullptr, u""); }
+    {
+        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                         Missing::Fail);
+    }
+    {
+        const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                         Missing::Fail, nullptr, u"");
+    }
     EXPECT_TRUE(MprCancelCalls().empty());
 }
 
 TEST_F(RegKeyHookTest, AFailedRemoteOpenClosesTheConnection) {
     AddRemoteComputer(kServer);
-    EXPECT_THROWS_AT(WinError,
-                     RegKey(RegKey::LocalMachine, u"Missing", true, false, nullptr, kServer), kSite,
-                     191);
+    EXPECT_THROWS_AT(
+        WinError,
+        RegKey(RegKey::LocalMachine, u"Missing", Access::ReadOnly, Missing::Fail, nullptr, kServer),
+        kSite, 191);
     // Only these hives can be reached over the network.
     for (const std::int32_t selector :
          {std::int32_t{RegKey::CurrentUser}, std::int32_t{RegKey::ClassesRoot}, std::int32_t{6}}) {
-        EXPECT_THROWS_AT(WinError, RegKey(selector, u"Common", true, false, nullptr, kServer),
-                         kSite, 159);
+        EXPECT_THROWS_AT(
+            WinError,
+            RegKey(selector, u"Common", Access::ReadOnly, Missing::Fail, nullptr, kServer), kSite,
+            159);
     }
     // Handles are checked by the fixture. The failed open cancels nothing.
     EXPECT_TRUE(MprCancelCalls().empty());
@@ -191,11 +205,13 @@ TEST_F(RegKeyHookTest, EveryFailedAllocationLeavesNothingOpen) {
         {
             ScopedAllocationFailure failure(n);
             try {
-                const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", true, false, nullptr,
-                                 kServer);
+                const RegKey key(RegKey::LocalMachine, u"Common\\ZEL Shared", Access::ReadOnly,
+                                 Missing::Fail, nullptr, kServer);
                 const DllWString fallback(u"fallback");
-                EXPECT_EQ(Text(key.ReadString(u"where", &fallback, false)), u"remote");
-                EXPECT_EQ(Text(key.ReadString(u"missing", &fallback, false)), u"fallback");
+                EXPECT_EQ(Text(key.ReadString(u"where", &fallback, OnFailure::GiveDefault)),
+                          u"remote");
+                EXPECT_EQ(Text(key.ReadString(u"missing", &fallback, OnFailure::GiveDefault)),
+                          u"fallback");
                 done = true;
             } catch (const BadAllocation&) {
             }

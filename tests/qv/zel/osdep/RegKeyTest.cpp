@@ -22,6 +22,9 @@ using exception::InvalidOperation;
 using platform::BYTE;
 using platform::DWORD;
 using test::RegistryScratchKey;
+using Access = RegKey::Access;
+using Missing = RegKey::Missing;
+using OnFailure = RegKey::OnFailure;
 
 constexpr char kSite[] = "qv/zel/osdep/RegKey";
 constexpr char16_t kSubkey[] = u"QvRegKeyTest";  // below Software\Quorvane
@@ -44,7 +47,9 @@ class RegKeyTest : public ::testing::Test {
   protected:
     RegistryScratchKey scratch{platform::HKEY_LOCAL_MACHINE, u"Software\\Quorvane\\QvRegKeyTest"};
 
-    static RegKey Open() { return RegKey(RegKey::LocalMachine, kSubkey, true, false); }
+    static RegKey Open() {
+        return RegKey(RegKey::LocalMachine, kSubkey, Access::ReadOnly, Missing::Fail);
+    }
 };
 
 TEST_F(RegKeyTest, ReadsDwordsAndStrings) {
@@ -52,8 +57,8 @@ TEST_F(RegKeyTest, ReadsDwordsAndStrings) {
     scratch.SetDword(u"High", 0x89ABCDEF);
     const RegKey key = Open();
     EXPECT_EQ(key.ReadDword(u"ShowReleaseAsserts"), 2U);
-    EXPECT_EQ(key.ReadDword(u"High", kDefault, true), 0x89ABCDEFU);
-    EXPECT_EQ(key.ReadDword(u"High", kDefault, false), 0x89ABCDEFU);
+    EXPECT_EQ(key.ReadDword(u"High", kDefault, OnFailure::Throw), 0x89ABCDEFU);
+    EXPECT_EQ(key.ReadDword(u"High", kDefault, OnFailure::GiveDefault), 0x89ABCDEFU);
 }
 
 TEST_F(RegKeyTest, StringsEndAtTheirFirstNulOrTheEndOfTheirWholeCharacters) {
@@ -85,7 +90,7 @@ TEST_F(RegKeyTest, StringsEndAtTheirFirstNulOrTheEndOfTheirWholeCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
         EXPECT_EQ(Text(key.ReadString(c.name)), c.text);
-        EXPECT_EQ(Text(key.ReadString(c.name, &fallback, false)), c.text);
+        EXPECT_EQ(Text(key.ReadString(c.name, &fallback, OnFailure::GiveDefault)), c.text);
     }
 }
 
@@ -116,14 +121,14 @@ TEST_F(RegKeyTest, ReadDwordFailuresThrowAtTheirSitesOrGiveTheDefault) {
         SCOPED_TRACE(c.line);
         if (c.line == 421) {
             EXPECT_THROWS_AT(WinError, key.ReadDword(c.name), kSite, 421);
-            EXPECT_EQ(WinErrorCode([&] { key.ReadDword(c.name, kDefault, true); }),
+            EXPECT_EQ(WinErrorCode([&] { key.ReadDword(c.name, kDefault, OnFailure::Throw); }),
                       static_cast<std::int32_t>(platform::ERROR_FILE_NOT_FOUND));
         } else {
             EXPECT_THROWS_AT(InvalidOperation, key.ReadDword(c.name), kSite, c.line);
-            EXPECT_THROWS_AT(InvalidOperation, key.ReadDword(c.name, kDefault, true), kSite,
-                             c.line);
+            EXPECT_THROWS_AT(InvalidOperation, key.ReadDword(c.name, kDefault, OnFailure::Throw),
+                             kSite, c.line);
         }
-        EXPECT_EQ(key.ReadDword(c.name, kDefault, false), kDefault);
+        EXPECT_EQ(key.ReadDword(c.name, kDefault, OnFailure::GiveDefault), kDefault);
     }
 }
 
@@ -135,7 +140,7 @@ TEST_F(RegKeyTest, ReadStringFailuresThrowAtTheirSitesOrGiveTheDefault) {
     const RegKey key = Open();
 
     EXPECT_THROWS_AT(WinError, key.ReadString(u"missing"), kSite, 335);
-    EXPECT_EQ(WinErrorCode([&] { key.ReadString(u"missing", nullptr, true); }),
+    EXPECT_EQ(WinErrorCode([&] { key.ReadString(u"missing", nullptr, OnFailure::Throw); }),
               static_cast<std::int32_t>(platform::ERROR_FILE_NOT_FOUND));
     for (const char16_t* name : {u"multi", u"dword", u"binary", u"none"}) {
         EXPECT_THROWS_AT(InvalidOperation, key.ReadString(name), kSite, 329);
@@ -143,8 +148,8 @@ TEST_F(RegKeyTest, ReadStringFailuresThrowAtTheirSitesOrGiveTheDefault) {
 
     const DllWString fallback(u"D:\\Fallback\\");
     for (const char16_t* name : {u"missing", u"multi", u"dword", u"binary", u"none"}) {
-        EXPECT_EQ(Text(key.ReadString(name, &fallback, false)), u"D:\\Fallback\\");
-        EXPECT_EQ(Text(key.ReadString(name, nullptr, false)), u"");
+        EXPECT_EQ(Text(key.ReadString(name, &fallback, OnFailure::GiveDefault)), u"D:\\Fallback\\");
+        EXPECT_EQ(Text(key.ReadString(name, nullptr, OnFailure::GiveDefault)), u"");
     }
 }
 
@@ -159,29 +164,36 @@ TEST_F(RegKeyTest, AReadThatThrowsLeavesTheKeyUsable) {
 }
 
 TEST_F(RegKeyTest, OpeningAMissingKeyOrWithABadSelectorFailsAtLine191) {
-    EXPECT_THROWS_AT(WinError, RegKey(RegKey::LocalMachine, u"QvRegKeyTest\\Missing", true, false),
-                     kSite, 191);
-    EXPECT_EQ(
-        WinErrorCode([] { RegKey(RegKey::LocalMachine, u"QvRegKeyTest\\Missing", true, false); }),
-        static_cast<std::int32_t>(platform::ERROR_FILE_NOT_FOUND));
+    EXPECT_THROWS_AT(
+        WinError,
+        RegKey(RegKey::LocalMachine, u"QvRegKeyTest\\Missing", Access::ReadOnly, Missing::Fail),
+        kSite, 191);
+    EXPECT_EQ(WinErrorCode([] {
+                  RegKey(RegKey::LocalMachine, u"QvRegKeyTest\\Missing", Access::ReadOnly,
+                         Missing::Fail);
+              }),
+              static_cast<std::int32_t>(platform::ERROR_FILE_NOT_FOUND));
     for (const std::int32_t selector : {6, -1, 0x7FFFFFFF}) {
         SCOPED_TRACE(selector);
-        EXPECT_THROWS_AT(WinError, RegKey(selector, kSubkey, true, false), kSite, 191);
-        EXPECT_THROWS_AT(WinError, RegKey(selector, kSubkey, false, true), kSite, 191);
-        EXPECT_EQ(WinErrorCode([&] { RegKey(selector, kSubkey, true, false); }),
+        EXPECT_THROWS_AT(WinError, RegKey(selector, kSubkey, Access::ReadOnly, Missing::Fail),
+                         kSite, 191);
+        EXPECT_THROWS_AT(WinError, RegKey(selector, kSubkey, Access::ReadWrite, Missing::Create),
+                         kSite, 191);
+        EXPECT_EQ(WinErrorCode([&] { RegKey(selector, kSubkey, Access::ReadOnly, Missing::Fail); }),
                   static_cast<std::int32_t>(platform::ERROR_INVALID_HANDLE));
     }
 }
 
 TEST_F(RegKeyTest, TheCreateFlagCreatesTheKeyEvenWhenReadOnlyIsSet) {
-    for (const bool readOnly : {true, false}) {
-        const std::u16string sub = readOnly ? u"QvRegKeyTest\\ReadOnly" : u"QvRegKeyTest\\Writable";
-        EXPECT_THROW(RegKey(RegKey::LocalMachine, sub.c_str(), readOnly, false), WinError);
-        { RegKey created(RegKey::LocalMachine, sub.c_str(), readOnly, true); }
-        const RegKey opened(RegKey::LocalMachine, sub.c_str(), true, false);
-        EXPECT_EQ(opened.ReadDword(u"missing", kDefault, false), kDefault);
+    for (const Access access : {Access::ReadOnly, Access::ReadWrite}) {
+        const std::u16string sub =
+            access == Access::ReadOnly ? u"QvRegKeyTest\\ReadOnly" : u"QvRegKeyTest\\Writable";
+        EXPECT_THROW(RegKey(RegKey::LocalMachine, sub.c_str(), access, Missing::Fail), WinError);
+        { RegKey created(RegKey::LocalMachine, sub.c_str(), access, Missing::Create); }
+        const RegKey opened(RegKey::LocalMachine, sub.c_str(), Access::ReadOnly, Missing::Fail);
+        EXPECT_EQ(opened.ReadDword(u"missing", kDefault, OnFailure::GiveDefault), kDefault);
         // Once there, the create flag just opens it.
-        const RegKey again(RegKey::LocalMachine, sub.c_str(), true, true);
+        const RegKey again(RegKey::LocalMachine, sub.c_str(), Access::ReadOnly, Missing::Create);
     }
 }
 
@@ -189,13 +201,15 @@ TEST_F(RegKeyTest, TheRootIsJoinedToTheSubkeyWithoutASeparator) {
     RegistryScratchKey joined{platform::HKEY_LOCAL_MACHINE, u"Software\\Quorvane\\QvRegKeyTestBar"};
     joined.SetDword(u"where", 1);
     scratch.CreateSubkey(u"Bar");
-    const RegKey key(RegKey::LocalMachine, u"Bar", true, false,
+    const RegKey key(RegKey::LocalMachine, u"Bar", Access::ReadOnly, Missing::Fail,
                      u"Software\\Quorvane\\QvRegKeyTest");
-    EXPECT_EQ(key.ReadDword(u"where", kDefault, false), 1U) << "opened QvRegKeyTest\\Bar instead";
+    EXPECT_EQ(key.ReadDword(u"where", kDefault, OnFailure::GiveDefault), 1U)
+        << "opened QvRegKeyTest\\Bar instead";
 
     // A root of the caller's own with its own separator.
     scratch.SetDword(u"where", 2);
-    const RegKey own(RegKey::LocalMachine, u"QvRegKeyTest", true, false, u"SOFTWARE\\Quorvane\\");
+    const RegKey own(RegKey::LocalMachine, u"QvRegKeyTest", Access::ReadOnly, Missing::Fail,
+                     u"SOFTWARE\\Quorvane\\");
     EXPECT_EQ(own.ReadDword(u"where"), 2U);
 }
 
@@ -235,25 +249,31 @@ TEST_F(RegKeyTest, EachSelectorOpensItsHiveAndView) {
         SCOPED_TRACE(s.selector);
         const char16_t* root =
             s.selector == RegKey::LocalMachine32 ? hives[1].root : hives[s.hive].root;
-        const RegKey key(s.selector, kSubkey, true, false, root);
+        const RegKey key(s.selector, kSubkey, Access::ReadOnly, Missing::Fail, root);
         EXPECT_EQ(key.ReadDword(u"mark"), hives[s.hive].mark);
     }
 }
 
 TEST_F(RegKeyTest, AnUnreachableComputerFailsAtLine159) {
     const char16_t* machine = u"\\\\QV-NO-SUCH-COMPUTER";
-    EXPECT_THROWS_AT(WinError, RegKey(RegKey::LocalMachine, kSubkey, true, false, nullptr, machine),
-                     kSite, 159);
-    EXPECT_EQ(
-        WinErrorCode([&] { RegKey(RegKey::LocalMachine, kSubkey, true, false, nullptr, machine); }),
-        static_cast<std::int32_t>(platform::ERROR_BAD_NETPATH));
+    EXPECT_THROWS_AT(
+        WinError,
+        RegKey(RegKey::LocalMachine, kSubkey, Access::ReadOnly, Missing::Fail, nullptr, machine),
+        kSite, 159);
+    EXPECT_EQ(WinErrorCode([&] {
+                  RegKey(RegKey::LocalMachine, kSubkey, Access::ReadOnly, Missing::Fail, nullptr,
+                         machine);
+              }),
+              static_cast<std::int32_t>(platform::ERROR_BAD_NETPATH));
     // The connection comes first, whatever the selector.
-    EXPECT_THROWS_AT(WinError, RegKey(6, kSubkey, true, false, nullptr, machine), kSite, 159);
+    EXPECT_THROWS_AT(WinError,
+                     RegKey(6, kSubkey, Access::ReadOnly, Missing::Fail, nullptr, machine), kSite,
+                     159);
 }
 
 TEST_F(RegKeyTest, AnEmptyMachineNameIsThisComputer) {
     scratch.SetDword(u"here", 3);
-    const RegKey key(RegKey::LocalMachine, kSubkey, true, false, nullptr, u"");
+    const RegKey key(RegKey::LocalMachine, kSubkey, Access::ReadOnly, Missing::Fail, nullptr, u"");
     EXPECT_EQ(key.ReadDword(u"here"), 3U);
 }
 

@@ -13,6 +13,9 @@ using qv::zel::DllString;
 using qv::zel::DllWString;
 using qv::zel::osdep::SharedLibrary;
 using qv::zel::osdep::WinError;
+using OnDestroy = SharedLibrary::OnDestroy;
+using OnFailure = SharedLibrary::OnFailure;
+using Search = SharedLibrary::Search;
 
 namespace {
 
@@ -56,32 +59,32 @@ TEST(SharedLibraryTest, NamesWithoutAnExtensionGetDll) {
         {u"", u""},
     };
     for (const Case& c : cases) {
-        const SharedLibrary library(DllWString(c.name), true, false);
+        const SharedLibrary library(DllWString(c.name), OnDestroy::Unload, Search::Standard);
         EXPECT_EQ(Name(library), std::u16string(c.normalised));
     }
 }
 
 TEST(SharedLibraryTest, LoadsASystemLibraryAndFindsItsExports) {
-    SharedLibrary library(DllWString(kSystemLibrary), true, false);
+    SharedLibrary library(DllWString(kSystemLibrary), OnDestroy::Unload, Search::Standard);
     ASSERT_TRUE(library.IsLoaded());
-    const qv::platform::FARPROC narrow = library.GetProcedure(DllString(kExport), false);
+    const qv::platform::FARPROC narrow = library.GetProcedure(DllString(kExport), OnFailure::Throw);
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(CallExport(narrow), 3);
     const std::string name(kExport);
     const std::u16string wideName(name.begin(), name.end());
-    EXPECT_EQ(library.GetProcedure(DllWString(wideName.c_str()), true), narrow);
+    EXPECT_EQ(library.GetProcedure(DllWString(wideName.c_str()), OnFailure::GiveNull), narrow);
 
     // A full path with the altered search path.
-    SharedLibrary byPath(DllWString(kSystemLibraryPath), true, true);
+    SharedLibrary byPath(DllWString(kSystemLibraryPath), OnDestroy::Unload, Search::AlteredPath);
     ASSERT_TRUE(byPath.IsLoaded());
-    EXPECT_NE(byPath.GetProcedure(DllString(kExport), false), nullptr);
+    EXPECT_NE(byPath.GetProcedure(DllString(kExport), OnFailure::Throw), nullptr);
 }
 
 TEST(SharedLibraryTest, MissingExportIsTheSystemsError) {
-    SharedLibrary library(DllWString(kSystemLibrary), true, false);
-    EXPECT_EQ(library.GetProcedure(DllString("qvNoSuchExport"), true), nullptr);
+    SharedLibrary library(DllWString(kSystemLibrary), OnDestroy::Unload, Search::Standard);
+    EXPECT_EQ(library.GetProcedure(DllString("qvNoSuchExport"), OnFailure::GiveNull), nullptr);
     try {
-        library.GetProcedure(DllString("qvNoSuchExport"), false);
+        library.GetProcedure(DllString("qvNoSuchExport"), OnFailure::Throw);
         ADD_FAILURE() << "did not throw";
     } catch (const WinError& e) {
         EXPECT_STREQ(e.GetFile(), "qv/zel/osdep/SharedLibrary");
@@ -92,12 +95,12 @@ TEST(SharedLibraryTest, MissingExportIsTheSystemsError) {
 }
 
 TEST(SharedLibraryTest, LibraryThatIsNotLoadedReportsItOnlyWhenAskedForAnExport) {
-    for (bool altered : {false, true}) {
-        SharedLibrary library(DllWString(u"qv-no-such-library"), true, altered);
+    for (const Search search : {Search::Standard, Search::AlteredPath}) {
+        SharedLibrary library(DllWString(u"qv-no-such-library"), OnDestroy::Unload, search);
         EXPECT_FALSE(library.IsLoaded());
-        EXPECT_EQ(library.GetProcedure(DllString(kExport), true), nullptr);
+        EXPECT_EQ(library.GetProcedure(DllString(kExport), OnFailure::GiveNull), nullptr);
         try {
-            library.GetProcedure(DllWString(u"anything"), false);
+            library.GetProcedure(DllWString(u"anything"), OnFailure::Throw);
             ADD_FAILURE() << "did not throw";
         } catch (const WinError& e) {
             EXPECT_STREQ(e.GetFile(), "qv/zel/osdep/SharedLibrary");
@@ -107,20 +110,20 @@ TEST(SharedLibraryTest, LibraryThatIsNotLoadedReportsItOnlyWhenAskedForAnExport)
             EXPECT_EQ(e.GetErrorCode(), 42);
         }
     }
-    SharedLibrary unnamed(DllWString(u""), true, false);
+    SharedLibrary unnamed(DllWString(u""), OnDestroy::Unload, Search::Standard);
     EXPECT_FALSE(unnamed.IsLoaded());
     unnamed.Load();
     EXPECT_FALSE(unnamed.IsLoaded());
 }
 
 TEST(SharedLibraryTest, UnloadAndLoadAgain) {
-    SharedLibrary library(DllWString(kSystemLibrary), false, false);
+    SharedLibrary library(DllWString(kSystemLibrary), OnDestroy::Keep, Search::Standard);
     library.Unload();
     EXPECT_FALSE(library.IsLoaded());
-    EXPECT_THROW(library.GetProcedure(DllString(kExport), false), WinError);
+    EXPECT_THROW(library.GetProcedure(DllString(kExport), OnFailure::Throw), WinError);
     library.Unload();  // nothing to release
     library.Load();
-    EXPECT_NE(library.GetProcedure(DllString(kExport), false), nullptr);
+    EXPECT_NE(library.GetProcedure(DllString(kExport), OnFailure::Throw), nullptr);
     library.Unload();
 }
 
@@ -132,7 +135,7 @@ TEST(SharedLibraryTest, OnlyUnloadOnDestroyReleasesInTheDestructor) {
         GTEST_SKIP() << "mpr.dll is loaded already";
     }
     {
-        SharedLibrary library(DllWString(u"mpr"), false, false);
+        SharedLibrary library(DllWString(u"mpr"), OnDestroy::Keep, Search::Standard);
         ASSERT_TRUE(library.IsLoaded());
         library.Unload();
         EXPECT_EQ(qv::platform::GetModuleHandleW(mpr), nullptr);
@@ -144,9 +147,9 @@ TEST(SharedLibraryTest, OnlyUnloadOnDestroyReleasesInTheDestructor) {
         qv::platform::FreeLibrary(qv::platform::GetModuleHandleW(mpr));
         EXPECT_EQ(qv::platform::GetModuleHandleW(mpr), nullptr);
     }
-    { SharedLibrary released(DllWString(u"mpr"), true, false); }
+    { SharedLibrary released(DllWString(u"mpr"), OnDestroy::Unload, Search::Standard); }
     EXPECT_EQ(qv::platform::GetModuleHandleW(mpr), nullptr);
-    { SharedLibrary kept(DllWString(u"mpr"), false, false); }
+    { SharedLibrary kept(DllWString(u"mpr"), OnDestroy::Keep, Search::Standard); }
     const qv::platform::HMODULE left = qv::platform::GetModuleHandleW(mpr);
     EXPECT_NE(left, nullptr);
     qv::platform::FreeLibrary(left);
