@@ -303,6 +303,12 @@ std::int64_t BinaryFile::Links() {
     return info.nNumberOfLinks;
 }
 
+bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
+    return Links() == 1 && OpenedByItsOwnName(reinterpret_cast<platform::HANDLE>(
+                                                  platform::_get_osfhandle(descriptor)),
+                                              path, folder);
+}
+
 std::int64_t BinaryFile::Length() {
     if (!IsOpen()) {
         return -1;

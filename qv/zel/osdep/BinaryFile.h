@@ -86,6 +86,11 @@ class BinaryFile {
     // How many names the open file has: 0 once it has been deleted or
     // replaced by another file; -1 on failure.
     [[nodiscard]] std::int64_t Links();
+    // Whether the open file is still what TryOpenPlain opened at `path`: a
+    // file of one name, that name, and with `folder` directly in the folder
+    // held, by whole final paths. A host that moves the file or a held
+    // folder, as Windows lets no one do, makes it another file's path.
+    [[nodiscard]] bool StillAt(const DllWString& path, const HeldFolders* folder = nullptr);
 
     // Cuts or extends the file to `length` bytes. True on success.
     [[nodiscard]] bool SetLength(std::int64_t length);

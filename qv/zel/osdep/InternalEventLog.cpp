@@ -245,14 +245,14 @@ void InternalEventLog::OpenFile() {
     retryOpen = true;
 }
 
-// Locks the file just opened, and makes sure it still has its one name: one
-// removed since, or given another name too, is not written (the next event
-// opens what then stands at the path).
+// Locks the file just opened, and makes sure it is still the log at its
+// path: one removed since, given another name too, or moved away is not
+// written (the next event opens what then stands at the path).
 bool InternalEventLog::LockOpenedFile() {
     if (!TakeLock()) {
         return false;
     }
-    if (file.Links() != 1) {
+    if (!file.StillAt(path, &way)) {
         file.Unlock();
         return false;
     }
@@ -540,11 +540,20 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
 bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, const char* module,
                                  std::uint32_t line, const char* description) {
     // No other process can replace or remove the file while this log holds
-    // it open, so the lock alone makes it this log's for the step.
+    // it open, so the lock alone makes it this log's for the step. Where the
+    // host moves it or its folder all the same, the file is not the log at
+    // the path any more: a row written there would be reported written and
+    // be in no log that another process makes at the path meanwhile. The
+    // next event opens what stands there then.
     if (!TakeLock()) {
         return false;
     }
     const LockHeld held(file);
+    if (!file.StillAt(path, &way)) {
+        file.Close();
+        retryOpen = true;
+        return false;
+    }
     // Counters that do not fit, or a file not as long as they say (cut short
     // while this log held it, say, where a row written past its end would be
     // lost with the rest), are settled with the file first.

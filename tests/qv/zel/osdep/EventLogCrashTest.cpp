@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>  // renameat2
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,11 +205,16 @@ pid_t StartAttacker(const std::string& logs, const std::string& outside, const s
             ::closedir(d);
         }
         ::symlink(bait.c_str(), (logs + "/crash.html.new").c_str());
-        if (round % 16 == 0 && ::rename(logs.c_str(), away.c_str()) == 0) {
-            ::symlink(outside.c_str(), logs.c_str());
-            ::usleep(500);
-            ::unlink(logs.c_str());
-            ::rename(away.c_str(), logs.c_str());
+        // The folder and the link trade names in one step, there and back:
+        // were the name ever free, a writer starting then would make a new
+        // folder there, the log's own could not come back, and the events in
+        // it would be in no log at the path, by this process's doing.
+        if (round % 16 == 0 && ::symlink(outside.c_str(), away.c_str()) == 0) {
+            if (::renameat2(AT_FDCWD, away.c_str(), AT_FDCWD, logs.c_str(), RENAME_EXCHANGE) == 0) {
+                ::usleep(500);
+                ::renameat2(AT_FDCWD, away.c_str(), AT_FDCWD, logs.c_str(), RENAME_EXCHANGE);
+            }
+            ::unlink(away.c_str());
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -626,6 +627,67 @@ TEST_F(InternalEventLogTest, ALogWhoseFolderTheHostMovesGivesUp) {
     EXPECT_EQ(file.Capacity(), 3U);
     EXPECT_EQ(file.Description(1), "event 1");
     EXPECT_EQ(file.Description(2), "event 2");
+}
+
+// So it does while it has the file open: an event is not reported written
+// into a file that is no longer the log at its path, where a log another
+// process makes at the path meanwhile would never hold it. Once the file is
+// back, the next event goes in.
+TEST_F(InternalEventLogTest, AnOpenLogWhoseFileTheHostMovesAwayWritesNoMore) {
+    namespace fs = std::filesystem;
+    const std::u16string logs = folder / u"logs";
+    const std::u16string path = logs + u"\\log.html";
+    const fs::path hostLogs = qv::test::HostPathOf(logs);
+    const fs::path hostFile = qv::test::HostPathOf(path);
+    qv::test::ScratchFolder outside;
+    struct Case {
+        const char* what;
+        std::u16string moved;  // where the log's file ends up
+        std::function<void()> away;
+        std::function<void()> back;
+    };
+    const fs::path movedLogs = qv::test::HostPathOf(folder / u"moved");
+    const Case cases[] = {
+        {"the folder moved, a link in its place", folder / u"moved\\log.html",
+         [&] {
+             fs::rename(hostLogs, movedLogs);
+             fs::create_directory_symlink(qv::test::HostPathOf(outside.Path()), hostLogs);
+         },
+         [&] {
+             fs::remove(hostLogs);
+             fs::rename(movedLogs, hostLogs);
+         }},
+        {"the folder moved, another folder made in its place", folder / u"moved\\log.html",
+         [&] {
+             fs::rename(hostLogs, movedLogs);
+             fs::create_directory(hostLogs);
+         },
+         [&] {
+             fs::remove(hostLogs);
+             fs::rename(movedLogs, hostLogs);
+         }},
+        {"the file renamed in its folder", logs + u"\\renamed.html",
+         [&] { fs::rename(hostFile, hostLogs / "renamed.html"); },
+         [&] { fs::rename(hostLogs / "renamed.html", hostFile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(hostLogs);
+        fs::create_directory(hostLogs);
+        InternalEventLog log(DllWString(path.c_str()), 3, 0);
+        ASSERT_TRUE(Log(log, "event 1"));
+        const std::string before = ReadBytes(path);
+        c.away();
+        EXPECT_FALSE(Log(log, "nowhere"));
+        EXPECT_TRUE(ReadBytes(c.moved) == before) << "written where the file went";
+        EXPECT_FALSE(fs::exists(hostFile) && fs::file_size(hostFile) != 0) << "a log at the path";
+        c.back();
+        ASSERT_TRUE(Log(log, "event 2"));
+        const LogFile file = ReadLog(path);
+        EXPECT_EQ(file.Description(1), "event 1");
+        EXPECT_EQ(file.Description(2), "event 2");
+        EXPECT_EQ(file.Description(3), "");
+    }
 }
 #endif
 
