@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/Locale.h"
 
 namespace qv::platform::emulated {
 
@@ -48,11 +52,7 @@ class ScopedAllocationFailure {
     ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
 };
 
-}  // namespace qv::platform::emulated
-
 // ---- system message texts, code pages ----
-
-namespace qv::platform::emulated {
 
 // Makes FormatMessageA report `text` exactly (no CR LF added) for `id`; a null
 // text restores the system's own.
@@ -77,11 +77,7 @@ class ScopedAnsiCodePage {
     ScopedAnsiCodePage& operator=(const ScopedAnsiCodePage&) = delete;
 };
 
-}  // namespace qv::platform::emulated
-
 // ---- registry ----
-
-namespace qv::platform::emulated {
 
 // Back to a fresh machine's registry (HKLM\SOFTWARE with Classes and
 // WOW6432Node, HKLM\SYSTEM, HKCU\Software, HKU\.DEFAULT), HKEY_LOCAL_MACHINE
@@ -119,13 +115,7 @@ struct RegistryOpen {
 };
 RegistryOpen LastRegistryOpen();
 
-}  // namespace qv::platform::emulated
-
 // ---- locale information, time ----
-
-#include "platform/Locale.h"
-
-namespace qv::platform::emulated {
 
 // Sets the user's value of a locale item (LOCALE_SSHORTDATE,
 // LOCALE_STIMEFORMAT, LOCALE_SDECIMAL) as the control panel would; null
@@ -150,14 +140,7 @@ class ScopedLocaleAndTimeHooks {
     ScopedLocaleAndTimeHooks& operator=(const ScopedLocaleAndTimeHooks&) = delete;
 };
 
-}  // namespace qv::platform::emulated
-
 // ---- files, shell folders, libraries ----
-
-#include <string>
-#include <vector>
-
-namespace qv::platform::emulated {
 
 // Makes GetTempPathW fail with `error` as the last error; 0 restores it.
 void FailGetTempPath(std::uint32_t error);
@@ -178,15 +161,7 @@ struct MprCancelCall {
 std::vector<MprCancelCall> MprCancelCalls();
 void ClearMprCancelCalls();
 
-}  // namespace qv::platform::emulated
-
 // ---- C-runtime file descriptors, threads, message boxes ----
-
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace qv::platform::emulated {
 
 // Open: _wsopen_s and CreateFileW; Read, Write, Seek: _read, _write, _lseek;
 // Lock: LockFileEx; Replace: MoveFileExW.

@@ -16,6 +16,7 @@
 #include "platform/File.h"
 #include "platform/Library.h"
 #include "platform/Thread.h"
+#include "support/Platform.h"
 #include "support/ScratchFolder.h"
 
 namespace qv::test::eventlog {
@@ -102,13 +103,6 @@ inline std::vector<std::string> ReplacementsBeside(const std::u16string& logPath
         }
     }
     return found;
-}
-
-// Whether the program runs under Wine, whose differences from Windows some
-// tests assert as they are.
-inline bool UnderWine() {
-    const platform::HMODULE ntdll = platform::GetModuleHandleW(u"ntdll.dll");
-    return ntdll != nullptr && platform::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 // A file with the read-only attribute while this lives (set as the runtime

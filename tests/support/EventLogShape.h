@@ -4,6 +4,8 @@
 // counters say, and the footer, 643 + 685 R bytes in all; and whether the next
 // process continues a file into such a log. Shared by the fuzz target and the
 // fault sweeps.
+// The offsets are literals on purpose, not the writer's layout table: an
+// independent model of the file checks the writer rather than repeating it.
 #pragma once
 
 #include <cstdint>

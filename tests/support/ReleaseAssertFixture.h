@@ -10,7 +10,6 @@
 
 #include "platform/Registry.h"
 #include "qv/zel/osdep/AppendInternalEvent.h"
-#include "qv/zel/osdep/CriticalSection.h"
 #include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
@@ -22,8 +21,7 @@ inline constexpr const char16_t* kInstallerKey = u"Software\\Quorvane\\Common\\I
 
 // As if the module had been unloaded and loaded again.
 inline void ResetModuleLog() {
-    const zel::osdep::CriticalSectionLock locked(zel::osdep::g_eventLogLock);
-    zel::osdep::g_internalEventLog.reset();
+    zel::osdep::CloseModuleLogForTests();
 }
 
 template <class Base = ::testing::Test>

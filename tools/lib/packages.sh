@@ -31,7 +31,8 @@ install_missing_packages() {
 
 # package_list <preset>...: the Debian packages that building and testing
 # the presets need, once each; "demo" is what building the default preset
-# alone needs. Add new needs here.
+# alone needs, "bench" what building and running the benchmarks needs. Add new
+# needs here.
 package_list() {
     local preset packages=(cmake ninja-build g++ googletest libgtest-dev)
     for preset in "$@"; do
@@ -51,16 +52,19 @@ package_list() {
                     fonts-dejavu-core dbus at-spi2-core python3-pyatspi xvfb)
                 ;;
             tsan) ;;
+            # The benchmark programs, and the table that python3 prints.
+            bench) packages+=(qt6-base-dev libbenchmark-dev python3) ;;
             fuzz) packages+=(qt6-base-dev clang libclang-rt-14-dev qt6-l10n-tools) ;;
             # Qt for MinGW-w64 is built from Debian's source package against
             # Debian's host tools; the offscreen platform draws with DejaVu;
             # clang checks the sources in Microsoft's mode; the build machine's
             # Linguist tools and Qt's translations make and ship the .qm files;
-            # the demo tries the display with xdpyinfo before Wine waits on it.
+            # the demo tries the display with xdpyinfo before Wine waits on it;
+            # python3 reads the compile commands for the check in Microsoft's mode.
             windows)
                 packages+=(g++-mingw-w64-x86-64-posix wine64 qt6-base-dev qt6-base-dev-tools
                     dpkg-dev fonts-dejavu-core clang qt6-l10n-tools qt6-translations-l10n
-                    x11-utils)
+                    x11-utils python3)
                 ;;
         esac
     done

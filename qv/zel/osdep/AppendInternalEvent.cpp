@@ -6,7 +6,10 @@
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
+#include "qv/zel/osdep/CriticalSection.h"
 #include "qv/zel/osdep/GetCommonAppDataDirectory.h"
+#include "qv/zel/osdep/InternalEventLog.h"
+#include "qv/zel/osdep/ModuleEventLog.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
@@ -87,6 +90,11 @@ void AppendInternalEvent(const char* message, const char* executable, const char
     } catch (const std::exception&) {
         // Reporting must never fail its caller.
     }
+}
+
+void CloseModuleLogForTests() {
+    const CriticalSectionLock locked(g_eventLogLock);
+    g_internalEventLog.reset();
 }
 
 }  // namespace qv::zel::osdep

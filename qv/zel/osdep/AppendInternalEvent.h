@@ -2,10 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-
-#include "qv/zel/osdep/CriticalSection.h"
-#include "qv/zel/osdep/InternalEventLog.h"
 
 namespace qv::zel::osdep {
 
@@ -16,10 +12,8 @@ namespace qv::zel::osdep {
 void AppendInternalEvent(const char* message, const char* executable, const char* file,
                          std::int32_t line, std::uint32_t rows) noexcept;
 
-// The module-wide objects of the log (ModuleObjects.cpp): the lock under which
-// the log is built and written, and the log, made on first use and closed at
-// unload before the lock goes.
-extern CriticalSection g_eventLogLock;
-extern std::unique_ptr<InternalEventLog> g_internalEventLog;
+// Closes the module's log, as unloading the module does; the next event makes
+// it anew. For tests, which start and end without a log.
+void CloseModuleLogForTests();
 
 }  // namespace qv::zel::osdep

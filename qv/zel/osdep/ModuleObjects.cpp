@@ -16,9 +16,9 @@
 
 #include "qv/zel/DLLAllocator.h"
 #include "qv/zel/osdep/AbsTime.h"
-#include "qv/zel/osdep/AppendInternalEvent.h"
 #include "qv/zel/osdep/CriticalSection.h"
 #include "qv/zel/osdep/InternalEventLog.h"
+#include "qv/zel/osdep/ModuleEventLog.h"
 #include "qv/zel/osdep/path.h"
 
 // 2. the event-log critical section, and the log it guards: the log is made on

@@ -52,6 +52,7 @@ namespace {
 namespace emu = qv::platform::emulated;
 namespace osdep = qv::zel::osdep;
 using qv::test::AllocationTrial;
+using qv::test::ResetModuleLog;
 using qv::zel::DLLAllocator;
 using qv::zel::DllString;
 using qv::zel::DllWString;
@@ -82,9 +83,10 @@ class Counted : public qv::zel::RefCountedInterface<Counted> {
 class CountedImpl
     : public qv::zel::RefCountedImplementation<Counted, qv::zel::RefCountedThreadSafePolicy> {};
 
-// The module's lock is free when another thread can take it.
-void ExpectEventLogLockFree() {
-    std::thread([] { const osdep::CriticalSectionLock locked(osdep::g_eventLogLock); }).join();
+// Closing the module's log takes the module's lock: done on another thread, it
+// shows that the lock is free.
+void ResetModuleLogOnAnotherThread() {
+    std::thread(ResetModuleLog).join();
 }
 
 const osdep::AbsTime kSomeTime = [] {
@@ -93,11 +95,6 @@ const osdep::AbsTime kSomeTime = [] {
     t.fraction = 0x8000000000000000ULL;
     return t;
 }();
-
-void ResetModuleLog() {
-    const osdep::CriticalSectionLock locked(osdep::g_eventLogLock);
-    osdep::g_internalEventLog.reset();
-}
 
 // ---- qv/zel ----
 
@@ -468,8 +465,7 @@ const SweepCase kOsdepCases[] = {
          ASSERT_TRUE(trial.Attempt([] {
              osdep::AppendInternalEvent("swept", "Z:\\bin\\sweep.exe", "qv/zel/osdep/Sample", 7, 5);
          }));
-         ExpectEventLogLockFree();
-         ResetModuleLog();
+         ResetModuleLogOnAnotherThread();
          const std::u16string path = context.folder + u"\\ZEL\\Error Logs\\sweep.html";
          if (qv::test::eventlog::Exists(path)) {
              qv::test::eventlog::ExpectLogThatContinues(path, 5);
@@ -482,8 +478,7 @@ const SweepCase kOsdepCases[] = {
          ResetModuleLog();
          ASSERT_TRUE(trial.Attempt(
              [] { osdep::ReleaseAssert("x != 0", "swept", "qv/zel/osdep/Sample", 9); }));
-         ExpectEventLogLockFree();
-         ResetModuleLog();
+         ResetModuleLogOnAnotherThread();
      }},
     {"ReleaseAssertInABoxNeverThrows",
      [](const SweepContext& context, AllocationTrial& trial) {

@@ -14,11 +14,13 @@
 #include "qv/zel/osdep/BinaryFile.h"
 #include "support/EventLogFiles.h"
 #include "support/EventLogShape.h"
+#include "support/Platform.h"
 #include "support/ScratchFolder.h"
 
 namespace {
 
 using namespace qv::test::eventlog;
+using qv::test::UnderWine;
 using qv::zel::DllWString;
 using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;

@@ -1,0 +1,68 @@
+# Wine, which runs the Windows build's test programs: the 64-bit loader and its
+# server, the session all test programs share, and the environment names Wine
+# hands on.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  # Windows test programs run under the 64-bit Wine loader. Debian keeps it out of PATH,
+  # so ask the package where it put it.
+  if(NOT QV_WINE64)
+    execute_process(COMMAND dpkg -L wine64 OUTPUT_VARIABLE qv_wine_files ERROR_QUIET
+                    RESULT_VARIABLE qv_dpkg_result)
+    set(qv_wine_hints "")
+    if(qv_dpkg_result EQUAL 0)
+      string(REGEX MATCHALL "[^\n]*/wine64\n" qv_wine_loaders "${qv_wine_files}\n")
+      foreach(loader IN LISTS qv_wine_loaders)
+        string(STRIP "${loader}" loader)
+        get_filename_component(dir "${loader}" DIRECTORY)
+        list(APPEND qv_wine_hints "${dir}")
+      endforeach()
+    endif()
+    find_program(QV_WINE64 NAMES wine64 HINTS ${qv_wine_hints} PATHS /usr/lib/wine /usr/lib64/wine
+                 DOC "The 64-bit Wine loader that runs the tests")
+  endif()
+  if(NOT QV_WINESERVER)
+    get_filename_component(qv_wine_dir "${QV_WINE64}" DIRECTORY)
+    # The server that belongs to the loader comes first.
+    find_program(QV_WINESERVER NAMES wineserver64 wineserver HINTS "${qv_wine_dir}"
+                 DOC "The Wine server the test run waits for")
+  endif()
+  if(QV_WINE64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${QV_WINE64}")
+  endif()
+endif()
+
+# Under Wine all test programs share one prefix in the build tree. A fixture
+# starts the Wine session before the first test, creating the prefix the first
+# time (so that no test pays for, or times out on, its creation), and last ends
+# it and waits for the Wine server, so that the run leaves no process behind.
+if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "No emulator to run the test programs: install wine64 or set QV_WINE64")
+  endif()
+  # Wine takes the user's locale and the ANSI code page from the Unix locale;
+  # C gives the en-US conventions and code page 1252 that the tests expect on
+  # any developer's machine, UTF-8 keeps every file name representable.
+  set(QV_WINE_ENVIRONMENT
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml="
+    "LC_ALL=C.UTF-8"
+    # Test programs find Qt's DLLs, copied beside the demo host, on the path.
+    "WINEPATH=Z:${CMAKE_BINARY_DIR}/bin")
+  set(qv_wine_tools ${CMAKE_CROSSCOMPILING_EMULATOR} ${QV_WINESERVER})
+  add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session start
+                                       ${qv_wine_tools} ${CMAKE_BINARY_DIR}/wineboot.log)
+  set_tests_properties(qv_wine_prefix PROPERTIES FIXTURES_SETUP qv_wine TIMEOUT 600
+    ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
+  add_test(NAME qv_wine_server_exit COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session stop
+                                            ${qv_wine_tools})
+  set_tests_properties(qv_wine_server_exit PROPERTIES FIXTURES_CLEANUP qv_wine TIMEOUT 120
+    ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
+endif()
+
+# qv_wine_names(LIST_VARIABLE)
+#   Under Wine, renames the VAR=value items of the list whose variable begins
+#   with QT_ to WINEQT_..., which Wine hands on as QT_...; elsewhere leaves it.
+function(qv_wine_names list)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    list(TRANSFORM ${list} REPLACE "^QT_" "WINEQT_")
+    set(${list} ${${list}} PARENT_SCOPE)
+  endif()
+endfunction()
