@@ -145,23 +145,31 @@ def watch_for_bus_lookup():
     started once the host has looked and found none, as a session that turns
     assistive tools on while a program runs does.
     """
+    # Raw reads: a line read ahead into a file object's buffer would wait
+    # there unseen by select.
     monitor = subprocess.Popen(
         ["dbus-monitor", "--session",
          "type='method_call',member='NameHasOwner',arg0='org.a11y.Bus'"],
-        stdout=subprocess.PIPE, text=True)
+        stdout=subprocess.PIPE, bufsize=0)
+    received = bytearray()
+
+    def read(timeout):
+        if not select.select([monitor.stdout], [], [], timeout)[0]:
+            return False
+        chunk = os.read(monitor.stdout.fileno(), 65536)
+        received.extend(chunk)
+        return bool(chunk)
+
     # It gives up its name as it turns monitor, and watches from then on.
-    for line in monitor.stdout:
-        if "member=NameLost" in line:
-            break
-    seen = []
+    while b"member=NameLost" not in received:
+        if not read(TIMEOUT):
+            fail("dbus-monitor did not start watching")
+    watching = received.index(b"member=NameLost")
 
     def looked():
-        while select.select([monitor.stdout], [], [], 0)[0]:
-            line = monitor.stdout.readline()
-            if not line:
-                break
-            seen.append("member=NameHasOwner" in line)
-        return any(seen)
+        while read(0):
+            pass
+        return b"member=NameHasOwner" in received[watching:]
     return monitor, looked
 
 

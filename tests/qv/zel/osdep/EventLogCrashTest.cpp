@@ -307,7 +307,30 @@ void RunRounds(bool hostile) {
             EXPECT_EQ(eventlog::ReadBytes(outside / u"crash.html"), bait);
         }
 
-        const std::string bytes = eventlog::ReadBytes(windowsPath);
+        std::string bytes = eventlog::ReadBytes(windowsPath);
+        if (hostile && !bytes.empty()) {
+            // A writer whose new file was taken away writes a log that held
+            // no row where it stands; killed meanwhile, it leaves the file cut
+            // short (nothing acknowledged can be in it), which the next opening
+            // puts right. The next process does that here before the file is
+            // judged, and every acknowledged event must still be there; a
+            // resize, the only step that must leave the old file or the new
+            // one whole, is judged as it stands in the run without the other
+            // process.
+            std::uint32_t named = 0;
+            try {
+                named = eventlog::LogFile{bytes}.Capacity();
+            } catch (const std::exception&) {
+                // torn markers: the first capacity stands in
+            }
+            const std::uint32_t capacity = named != 0 ? named : kCapacities[0];
+            if (!eventlog::LogFileFault(bytes, capacity, nullptr, eventlog::LogState::Readable)
+                     .empty()) {
+                qv::zel::osdep::InternalEventLog next(qv::zel::DllWString(windowsPath.c_str()),
+                                                      capacity, 0);
+                bytes = eventlog::ReadBytes(windowsPath);
+            }
+        }
         const eventlog::LogFile file{bytes};
         if (hostile && bytes.empty()) {
             // Every writer met a link on its way, or was killed before it made
