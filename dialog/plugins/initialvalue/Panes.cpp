@@ -119,6 +119,10 @@ void _AnalogPane::SetValue(const QVariant& value) {
 }
 
 void _AnalogPane::ConfigureForType(std::int32_t code) {
+    // Setting up twice for one code leaves the spin box as once does.
+    if (configured && code == configuredCode) {
+        return;
+    }
     const DataType* type = FindDataType(code);
     const bool number = type != nullptr && type->pane == kAnalogPane;
     spinBox->setDecimals(number ? type->decimals : 0);
@@ -126,6 +130,8 @@ void _AnalogPane::ConfigureForType(std::int32_t code) {
     if (number) {
         spinBox->setRange(type->minimum, type->maximum);
     }
+    configured = true;
+    configuredCode = code;
 }
 
 // ---- _BitArrayPane ----

@@ -295,35 +295,68 @@ void HideToolTip() {
 
 // ---- the analog pane ----
 
+// The set-up of each number type code.
+struct NumberSetUp {
+    std::int32_t code;
+    int decimals;
+    double step;
+    double minimum;
+    double maximum;
+};
+const NumberSetUp kNumberSetUps[] = {
+    {0, 8, 0.1, -kFloatMax, kFloatMax},
+    {1, 8, 0.1, -kDoubleMax, kDoubleMax},
+    {2, 0, 1.0, -128.0, 127.0},
+    {3, 0, 1.0, 0.0, 255.0},
+    {4, 0, 1.0, -32768.0, 32767.0},
+    {5, 0, 1.0, 0.0, 65535.0},
+    {6, 0, 1.0, -2147483648.0, 2147483647.0},
+    {7, 0, 1.0, 0.0, 4294967295.0},
+    {8, 0, 1.0, -2147483648.0, 2147483647.0},
+    {9, 0, 1.0, 0.0, 4294967295.0},
+};
+
+void ExpectSetUpFor(const _AnalogPane& pane, const NumberSetUp& c) {
+    EXPECT_EQ(pane.spinBox->decimals(), c.decimals) << c.code;
+    EXPECT_EQ(pane.spinBox->singleStep(), c.step) << c.code;
+    EXPECT_EQ(pane.spinBox->minimum(), c.minimum) << c.code;
+    EXPECT_EQ(pane.spinBox->maximum(), c.maximum) << c.code;
+}
+
 TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
-    const struct {
-        std::int32_t code;
-        int decimals;
-        double step;
-        double minimum;
-        double maximum;
-    } cases[] = {
-        {0, 8, 0.1, -kFloatMax, kFloatMax},
-        {1, 8, 0.1, -kDoubleMax, kDoubleMax},
-        {2, 0, 1.0, -128.0, 127.0},
-        {3, 0, 1.0, 0.0, 255.0},
-        {4, 0, 1.0, -32768.0, 32767.0},
-        {5, 0, 1.0, 0.0, 65535.0},
-        {6, 0, 1.0, -2147483648.0, 2147483647.0},
-        {7, 0, 1.0, 0.0, 4294967295.0},
-        {8, 0, 1.0, -2147483648.0, 2147483647.0},
-        {9, 0, 1.0, 0.0, 4294967295.0},
-    };
     _AnalogPane pane;
-    for (const auto& c : cases) {
+    for (const auto& c : kNumberSetUps) {
         pane.ConfigureForType(c.code);
-        EXPECT_EQ(pane.spinBox->decimals(), c.decimals) << c.code;
-        EXPECT_EQ(pane.spinBox->singleStep(), c.step) << c.code;
-        EXPECT_EQ(pane.spinBox->minimum(), c.minimum) << c.code;
-        EXPECT_EQ(pane.spinBox->maximum(), c.maximum) << c.code;
+        ExpectSetUpFor(pane, c);
     }
     EXPECT_EQ(kFloatMax, static_cast<double>(std::numeric_limits<float>::max()));
     EXPECT_EQ(kDoubleMax, std::numeric_limits<double>::max());
+}
+
+// The spin box is set up only when the code changes: from every number type
+// to every other and back, and through a code without a number type, each
+// shows its own set-up and rounds and clamps the value by it.
+TEST(AnalogPaneTest, EveryChangeOfTypeCodeSetsUpAgain) {
+    for (const auto& first : kNumberSetUps) {
+        for (const auto& second : kNumberSetUps) {
+            SCOPED_TRACE(std::to_string(first.code) + " to " + std::to_string(second.code));
+            _AnalogPane pane;
+            pane.ConfigureForType(first.code);
+            pane.ConfigureForType(second.code);
+            ExpectSetUpFor(pane, second);
+            pane.ConfigureForType(first.code);
+            ExpectSetUpFor(pane, first);
+            pane.SetValue(QVariant(kDoubleMax));
+            EXPECT_EQ(pane.GetValue().toDouble(), first.maximum);
+            pane.SetValue(QVariant(-0.75));
+            EXPECT_EQ(pane.spinBox->text(), first.decimals == 8   ? QStringLiteral("-0.75000000")
+                                            : first.minimum < 0.0 ? QStringLiteral("-1")
+                                                                  : QStringLiteral("0"));
+            pane.ConfigureForType(dialog::kTypeBoolean);
+            pane.ConfigureForType(first.code);
+            ExpectSetUpFor(pane, first);
+        }
+    }
 }
 
 TEST(AnalogPaneTest, OtherCodesTakeWholeStepsAndKeepTheRange) {
