@@ -619,6 +619,58 @@ TEST(StringPaneTest, KeptBytesLastUntilTheTextIsEditedOrReplaced) {
     EXPECT_NE(pane.KeptBytes(), nullptr) << "an undone edit is none";
 }
 
+// The edit is checked where it changed the text: a character the code page
+// (1252) lacks is refused wherever it goes in, typed or pasted, alone or
+// among good ones, also in a text long enough to be compared by blocks.
+TEST(StringPaneTest, AnEditAnywhereIsCheckedWhereItChanged) {
+    const QString side(600, QLatin1Char('a'));
+    const QString shown = side + QString::fromUtf16(u"b\u20ACc") + side;
+    const struct {
+        int from;  // the selection replaced, [from, to)
+        int to;
+        const char16_t* typed;
+        bool taken;
+    } cases[] = {
+        {601, 601, u"\u4E2D", false},
+        {601, 601, u"\u00E9", true},
+        {0, 0, u"\u4E2D", false},
+        {1203, 1203, u"\u4E2D", false},  // at the end
+        {601, 601, u"x\u4E2Dy", false},  // a paste
+        {601, 601, u"x\u00E9\u20ACy", true},
+        {300, 900, u"\u4E2D", false},  // in place of a selection
+        {300, 900, u"\u0160", true},
+        {602, 602, u"\U0001F600", false},  // two units, beside a non-ASCII one
+        {300, 301, u"a", true},            // the same character again
+        {256, 257, u"\u4E2D", false},      // where a block of the start ends
+        {946, 947, u"\u4E2D", false},      // where a block of the end ends
+    };
+    _StringPane pane;
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString() + " at " + std::to_string(c.from));
+        pane.SetValue(QVariant(shown));
+        pane.valueEdit->setSelection(c.from, c.to - c.from);
+        const auto type = [&](const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(pane.valueEdit, &press);
+        };
+        type(typed);
+        QString expected = shown;
+        if (c.taken) {
+            expected.replace(c.from, c.to - c.from, typed);
+        }
+        EXPECT_TRUE(pane.valueEdit->text() == expected) << "taken: " << c.taken;
+        // A refused edit leaves the next one checked as well.
+        type(QString::fromUtf16(u"\u4E2D"));
+        EXPECT_TRUE(pane.valueEdit->text() == expected) << "the second edit";
+    }
+    // Nor is a zero character one of the stored text's.
+    pane.SetValue(QVariant(shown));
+    pane.valueEdit->setCursorPosition(601);
+    pane.valueEdit->insert(QStringLiteral("x") + QChar(0));
+    EXPECT_TRUE(pane.valueEdit->text() == shown) << "a zero character taken";
+}
+
 // A refused character says why at the field, naming the code page; a taken
 // one says nothing.
 TEST(StringPaneTest, ARefusedCharacterIsToldAtTheField) {
