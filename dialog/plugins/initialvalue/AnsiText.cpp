@@ -17,21 +17,40 @@ using zel::DllString;
 namespace {
 
 // Every ANSI code page holds the ASCII characters as their own bytes, and
-// zero is no character of a terminated text.
+// zero is no character of a terminated text. Looked at four units at a time.
 bool IsPlainAscii(QStringView text) noexcept {
-    bool other = false;
-    for (const QChar c : text) {
-        other |= static_cast<std::uint16_t>(c.unicode() - 1U) >= 0x7FU;
+    constexpr std::uint64_t kOnes = 0x0001000100010001U;
+    constexpr std::uint64_t kHigh = 0x8000800080008000U;
+    constexpr std::uint64_t kAbove = 0xFF80FF80FF80FF80U;
+    const QChar* p = text.data();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    std::uint64_t other = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, p + i, sizeof units);
+        // A unit of 0x80 or more, or a zero unit.
+        other |= (units & kAbove) | ((units - kOnes) & ~units & kHigh);
     }
-    return !other;
+    for (; i < n; ++i) {
+        other |= p[i].unicode() == 0 || p[i].unicode() >= 0x80 ? 1U : 0U;
+    }
+    return other == 0;
 }
 
+// Looked at eight bytes at a time.
 bool IsAscii(const char* first, std::size_t size) noexcept {
-    unsigned int bits = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, first + i, sizeof bytes);
+        bits |= bytes;
+    }
+    for (; i < size; ++i) {
         bits |= static_cast<unsigned char>(first[i]);
     }
-    return bits < 0x80U;
+    return (bits & 0x8080808080808080U) == 0;
 }
 
 // The length of the longest common start of a and b, compared a block at a
