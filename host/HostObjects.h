@@ -23,7 +23,14 @@ namespace contract = qv::variable::dialog;
 // The operations an object was asked for, by name, in order.
 class CallLog {
   public:
-    void Record(const char* operation) { calls.emplace_back(operation); }
+    void Record(const char* operation) {
+        if (recording) {
+            calls.emplace_back(operation);
+        }
+    }
+    // From now on nothing is recorded: the benchmarks' host, like a real one,
+    // keeps no log that grows with every call.
+    void StopRecording() { recording = false; }
     int Count(const std::string& operation) const;
     // Calls on placeholder slots.
     int Unexpected() const;
@@ -32,6 +39,7 @@ class CallLog {
 
   private:
     std::vector<std::string> calls;
+    bool recording = true;
 };
 
 // clang-format off
@@ -197,6 +205,9 @@ class HostDialogContext final : public HostObject<contract::DialogContext> {
     contract::EventSource* GetEventSource() override;
     // Records the request, tells onHelp and answers helpResult.
     std::int32_t OpenHelpTopic(const char* topicFile, const char* helpFile) override;
+
+    // Of the context and of the objects it hands out.
+    void StopRecording();
 
     HostGroupCatalog catalog;
     HostServiceProvider services;
