@@ -1,8 +1,9 @@
 // The host's side of the dialog contract: an in-memory variable and the
 // dialog objects the page calls. The demo host and the tests use these same
-// classes. Every call the page makes is recorded, so that a caller can see
-// what was asked and in which order; a call on a placeholder slot is recorded
-// under its slot name (and is always a fault of the page).
+// classes. Every call the page makes is recorded (until a benchmark stops the
+// recording), so that a caller can see what was asked and in which order; a
+// call on a placeholder slot is recorded under its slot name (and is always a
+// fault of the page).
 #pragma once
 
 #include <cstdint>

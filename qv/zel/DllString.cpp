@@ -214,9 +214,9 @@ DllString::DllString(const DllWString& wide) : DllString(wide.Text(), wide.End()
 DllString::DllString(const char16_t* first, const char16_t* last)
     : DllStringStorage(AnsiSizeOf(first, last), 0) {
     if (Capacity() != 0) {
-        char* end = limit;
-        osdep::WideToAnsi(first, last, "", start, end);
-        SetSize(detail::Distance(start, end));
+        char* written = limit;
+        osdep::WideToAnsi(first, last, "", start, written);
+        SetSize(detail::Distance(start, written));
     }
 }
 
