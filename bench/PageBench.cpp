@@ -1,15 +1,33 @@
 // The page through the built module, as the host drives it: building its
-// widgets, and one load and store of the initial value per pane. Counters
-// give the task-allocator requests per iteration.
+// widgets, one load and store of the initial value per pane, and edits of a
+// long text. Each beside its plain-Qt reference: the same widgets, set up
+// once, with Qt's own conversions. Counters give the task-allocator requests
+// per iteration. The host objects keep no log, as a real host keeps none.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QString>
+#include <QVBoxLayout>
 #include <QtGlobal>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
@@ -23,6 +41,7 @@ using qv::host::HostDialogContext;
 using qv::host::HostPageContainer;
 using qv::host::HostVariable;
 using qv::host::PageReference;
+using qv::variable::dialog::plugins::HexSpinBox;
 
 // One application and one loaded module for the whole program; both stay
 // until the process ends, so the module is never unloaded under live widgets.
@@ -49,11 +68,57 @@ void CountRequests(benchmark::State& state, std::uint64_t requestsBefore) {
         benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
 }
 
+// The stored text each type's benchmark loads.
+std::string TextFor(std::int32_t type) {
+    switch (type) {
+        case dialog::kTypeBitArray:
+            return "3735928559";
+        case dialog::kTypeBoolean:
+            return "true";
+        case dialog::kTypeString:
+            return "a value";
+        default:
+            return "-2.5";
+    }
+}
+
+// A set-up page in its container with a variable of the type code given and
+// the stored text, the host keeping no log.
+struct PageOnHost {
+    PageOnHost(std::int32_t type, const std::string& text) : variable(type) {
+        Module();
+        context.StopRecording();
+        variable.log.StopRecording();
+        variable.AddGroup("Initial Value");
+        variable.SetText("Initial Value:Value", text);
+        page->SetupWidget(container);
+    }
+    ~PageOnHost() { context.events.StopDelivering(); }
+    PageOnHost(const PageOnHost&) = delete;
+    PageOnHost& operator=(const PageOnHost&) = delete;
+
+    // The string pane's edit: the one line edit that is no spin box's.
+    QLineEdit* StringEdit() {
+        for (QLineEdit* edit : container.findChildren<QLineEdit*>()) {
+            if (qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) == nullptr) {
+                return edit;
+            }
+        }
+        return nullptr;
+    }
+
+    HostDialogContext context;
+    HostVariable variable;
+    PageReference page = NewPage();
+    HostPageContainer container{context};
+};
+
 // A new page in a new container: GetInterface, SetupWidget with its four
 // panes, and the container's destruction.
 void BM_SetupWidget(benchmark::State& state) {
     Module();
     HostDialogContext context;
+    context.StopRecording();
     const auto before = qv::platform::emulated::AllocationRequests();
     for (auto _ : state) {
         PageReference page = NewPage();
@@ -66,61 +131,232 @@ void BM_SetupWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupWidget)->Unit(benchmark::kMicrosecond);
 
+// A caption over its editor, held at the top, as the page's panes are laid out.
+QWidget* CaptionedEditor(QWidget* editor) {
+    auto* pane = new QWidget;
+    auto* outer = new QVBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto* label = new QLabel(QStringLiteral("Initial Value"));
+    label->setBuddy(editor);
+    column->addWidget(label);
+    column->addWidget(editor);
+    outer->addLayout(column);
+    outer->addStretch(0);
+    pane->setLayout(outer);
+    return pane;
+}
+
+QGroupBox* TwoButtons(QRadioButton*& trueButton, QRadioButton*& falseButton) {
+    auto* group = new QGroupBox(QStringLiteral("Initial Value"));
+    trueButton = new QRadioButton(QStringLiteral("True"));
+    falseButton = new QRadioButton(QStringLiteral("False"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(trueButton);
+    buttons->addWidget(falseButton);
+    group->setLayout(buttons);
+    return group;
+}
+
+// The same widget tree in a plain container, and its destruction.
+void BM_SetupWidgetPlainQt(benchmark::State& state) {
+    Module();
+    for (auto _ : state) {
+        auto container = std::make_unique<QWidget>();
+        auto* stack = new QStackedWidget;
+        stack->addWidget(CaptionedEditor(new QDoubleSpinBox));
+        stack->addWidget(CaptionedEditor(new HexSpinBox));
+        QRadioButton* trueButton = nullptr;
+        QRadioButton* falseButton = nullptr;
+        auto* booleanPane = new QWidget;
+        auto* booleanLayout = new QVBoxLayout;
+        booleanLayout->setContentsMargins(0, 0, 0, 0);
+        booleanLayout->addWidget(TwoButtons(trueButton, falseButton), 0, Qt::AlignTop);
+        booleanPane->setLayout(booleanLayout);
+        stack->addWidget(booleanPane);
+        stack->addWidget(CaptionedEditor(new QLineEdit));
+        auto* layout = new QHBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stack, 0, Qt::AlignTop);
+        layout->addStretch(1);
+        container->setLayout(layout);
+        container.reset();
+    }
+}
+BENCHMARK(BM_SetupWidgetPlainQt)->Unit(benchmark::kMicrosecond);
+
 // LoadVariable then StoreVariable on a set-up page, for a variable of the
 // type code given.
 void BM_LoadStore(benchmark::State& state) {
-    Module();
     const auto type = static_cast<std::int32_t>(state.range(0));
-    const char* text = type == dialog::kTypeBitArray  ? "3735928559"
-                       : type == dialog::kTypeBoolean ? "true"
-                       : type == dialog::kTypeString  ? "a value"
-                                                      : "-2.5";
-    HostDialogContext context;
-    HostVariable variable(type);
-    variable.AddGroup("Initial Value");
-    variable.SetText("Initial Value:Value", text);
-    PageReference page = NewPage();
-    HostPageContainer container(context);
-    page->SetupWidget(container);
+    PageOnHost host(type, TextFor(type));
     const auto before = qv::platform::emulated::AllocationRequests();
     for (auto _ : state) {
-        page->LoadVariable(variable);
-        page->StoreVariable(variable, true);
-        variable.log.Clear();
+        host.page->LoadVariable(host.variable);
+        host.page->StoreVariable(host.variable, true);
     }
     CountRequests(state, before);
-    state.SetLabel(variable.Text("Initial Value:Value").value_or(""));
-    context.events.StopDelivering();
+    state.SetLabel(host.variable.Text("Initial Value:Value").value_or(""));
 }
-BENCHMARK(BM_LoadStore)
-    ->Arg(dialog::kTypeFloat64)
-    ->Arg(dialog::kTypeInt8)
-    ->Arg(dialog::kTypeBitArray)
-    ->Arg(dialog::kTypeBoolean)
-    ->Arg(dialog::kTypeString)
-    ->Unit(benchmark::kMicrosecond);
+
+// The same with the pane's widget set up once for the type and Qt's own
+// conversions from the stored text and back.
+void BM_LoadStorePlainQt(benchmark::State& state) {
+    Module();
+    const auto type = static_cast<std::int32_t>(state.range(0));
+    const std::string text = TextFor(type);
+    const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<int>(text.size()));
+    std::string stored;
+    const auto store = [&](const QByteArray& result) {
+        stored.assign(result.constData(), static_cast<std::size_t>(result.size()));
+    };
+    switch (dialog::PaneForTypeCode(type)) {
+        case dialog::kAnalogPane: {
+            QDoubleSpinBox box;
+            const dialog::DataType* setUp = dialog::FindDataType(type);
+            box.setDecimals(setUp->decimals);
+            box.setSingleStep(setUp->step);
+            box.setRange(setUp->minimum, setUp->maximum);
+            for (auto _ : state) {
+                bool ok = false;
+                const double value = bytes.toDouble(&ok);
+                box.setValue(ok ? value : 0.0);
+                store(QByteArray::number(box.value(), 'f', 6));
+            }
+            break;
+        }
+        case dialog::kBitArrayPane: {
+            HexSpinBox box;
+            for (auto _ : state) {
+                bool ok = false;
+                const uint value = bytes.toUInt(&ok);
+                box.setValue(ok ? value : 0U);
+                store(QByteArray::number(box.value()));
+            }
+            break;
+        }
+        case dialog::kBooleanPane: {
+            QRadioButton* trueButton = nullptr;
+            QRadioButton* falseButton = nullptr;
+            std::unique_ptr<QGroupBox> group(TwoButtons(trueButton, falseButton));
+            for (auto _ : state) {
+                const bool value = bytes.compare("true", Qt::CaseInsensitive) == 0;
+                (value ? trueButton : falseButton)->setChecked(true);
+                stored = trueButton->isChecked() ? "True" : "False";
+            }
+            break;
+        }
+        default: {
+            QLineEdit edit;
+            edit.setMaxLength(std::numeric_limits<int>::max());
+            for (auto _ : state) {
+                edit.setText(QString::fromLatin1(bytes));
+                store(edit.text().toLatin1());
+            }
+            break;
+        }
+    }
+    state.SetLabel(stored);
+}
+
+void LoadStoreTypes(benchmark::internal::Benchmark* b) {
+    b->Arg(dialog::kTypeFloat64)
+        ->Arg(dialog::kTypeFloat32)
+        ->Arg(dialog::kTypeInt8)
+        ->Arg(dialog::kTypeBitArray)
+        ->Arg(dialog::kTypeBoolean)
+        ->Arg(dialog::kTypeString)
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_LoadStore)->Apply(LoadStoreTypes);
+BENCHMARK(BM_LoadStorePlainQt)->Apply(LoadStoreTypes);
+
+std::string LongText(benchmark::State& state) {
+    return std::string(static_cast<std::size_t>(state.range(0)), 'x');
+}
 
 // The string pane with a long text: 64 KiB and 1 MiB.
 void BM_LoadStoreLongString(benchmark::State& state) {
-    Module();
-    HostDialogContext context;
-    HostVariable variable(dialog::kTypeString);
-    variable.AddGroup("Initial Value");
-    variable.SetText("Initial Value:Value",
-                     std::string(static_cast<std::size_t>(state.range(0)), 'x'));
-    PageReference page = NewPage();
-    HostPageContainer container(context);
-    page->SetupWidget(container);
+    const std::string text = LongText(state);
+    PageOnHost host(dialog::kTypeString, text);
     for (auto _ : state) {
-        page->LoadVariable(variable);
-        page->StoreVariable(variable, true);
-        variable.SetText("Initial Value:Value",
-                         std::string(static_cast<std::size_t>(state.range(0)), 'x'));
-        variable.log.Clear();
+        host.page->LoadVariable(host.variable);
+        host.page->StoreVariable(host.variable, true);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
-    context.events.StopDelivering();
+}
+
+// Qt's fromLatin1, setText and toLatin1 on the same editor.
+void BM_LoadStoreLongStringPlainQt(benchmark::State& state) {
+    Module();
+    const std::string text = LongText(state);
+    std::string stored;
+    QLineEdit edit;
+    edit.setMaxLength(std::numeric_limits<int>::max());
+    for (auto _ : state) {
+        edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+        const QByteArray result = edit.text().toLatin1();
+        stored.assign(result.constData(), static_cast<std::size_t>(result.size()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_LoadStoreLongString)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadStoreLongStringPlainQt)
+    ->Arg(64 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// One character typed in the middle of a long text and taken out again with
+// Backspace; the second argument chooses it: 0 an ASCII letter, 1 e with
+// acute, which the code page holds but the edit's check must convert.
+void TypeAndTakeBack(QLineEdit& edit, int middle, const QString& typed) {
+    edit.setCursorPosition(middle);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QCoreApplication::sendEvent(&edit, &press);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &backspace);
+}
+
+QString TypedFor(benchmark::State& state) {
+    return state.range(1) == 0 ? QStringLiteral("y") : QString(QChar(0x00E9));
+}
+
+void BM_EditLongString(benchmark::State& state) {
+    const std::string text = LongText(state);
+    PageOnHost host(dialog::kTypeString, text);
+    host.page->LoadVariable(host.variable);
+    QLineEdit* edit = host.StringEdit();
+    const QString typed = TypedFor(state);
+    const int middle = edit->text().size() / 2;
+    for (auto _ : state) {
+        TypeAndTakeBack(*edit, middle, typed);
+    }
+    if (edit->text().size() != static_cast<int>(text.size())) {
+        state.SkipWithError("the edit was not taken back");
+    }
+}
+
+// The same edits in a plain line edit, which checks nothing.
+void BM_EditLongStringPlainQt(benchmark::State& state) {
+    Module();
+    const std::string text = LongText(state);
+    QLineEdit edit;
+    edit.setMaxLength(std::numeric_limits<int>::max());
+    edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    const QString typed = TypedFor(state);
+    const int middle = edit.text().size() / 2;
+    for (auto _ : state) {
+        TypeAndTakeBack(edit, middle, typed);
+    }
+    if (edit.text().size() != static_cast<int>(text.size())) {
+        state.SkipWithError("the edit was not taken back");
+    }
+}
+BENCHMARK(BM_EditLongString)->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditLongStringPlainQt)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -184,6 +184,13 @@ contract::EventSource* HostDialogContext::GetEventSource() {
     return &events;
 }
 
+void HostDialogContext::StopRecording() {
+    log.StopRecording();
+    catalog.log.StopRecording();
+    services.log.StopRecording();
+    events.log.StopRecording();
+}
+
 std::int32_t HostDialogContext::OpenHelpTopic(const char* topicFile, const char* helpFile) {
     log.Record("OpenHelpTopic");
     const HelpRequest request{topicFile != nullptr ? topicFile : "",

@@ -1,8 +1,9 @@
 // The host's side of the dialog contract: an in-memory variable and the
 // dialog objects the page calls. The demo host and the tests use these same
-// classes. Every call the page makes is recorded, so that a caller can see
-// what was asked and in which order; a call on a placeholder slot is recorded
-// under its slot name (and is always a fault of the page).
+// classes. Every call the page makes is recorded (until a benchmark stops the
+// recording), so that a caller can see what was asked and in which order; a
+// call on a placeholder slot is recorded under its slot name (and is always a
+// fault of the page).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,14 @@ namespace contract = qv::variable::dialog;
 // The operations an object was asked for, by name, in order.
 class CallLog {
   public:
-    void Record(const char* operation) { calls.emplace_back(operation); }
+    void Record(const char* operation) {
+        if (recording) {
+            calls.emplace_back(operation);
+        }
+    }
+    // From now on nothing is recorded: the benchmarks' host, like a real one,
+    // keeps no log that grows with every call.
+    void StopRecording() { recording = false; }
     int Count(const std::string& operation) const;
     // Calls on placeholder slots.
     int Unexpected() const;
@@ -32,6 +40,7 @@ class CallLog {
 
   private:
     std::vector<std::string> calls;
+    bool recording = true;
 };
 
 // clang-format off
@@ -197,6 +206,9 @@ class HostDialogContext final : public HostObject<contract::DialogContext> {
     contract::EventSource* GetEventSource() override;
     // Records the request, tells onHelp and answers helpResult.
     std::int32_t OpenHelpTopic(const char* topicFile, const char* helpFile) override;
+
+    // Of the context and of the objects it hands out.
+    void StopRecording();
 
     HostGroupCatalog catalog;
     HostServiceProvider services;

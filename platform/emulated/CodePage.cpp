@@ -13,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -184,11 +186,25 @@ constexpr ByteTable MakeDecodeTable(UINT page) {
 constexpr ByteTable k1252Decode = MakeDecodeTable(kAnsi);
 constexpr ByteTable k20127Decode = MakeDecodeTable(kAscii);
 
-// Every byte decodes to one unit, so the text goes straight into `out`.
+// Every byte decodes to one unit, so the text goes straight into `out`. Runs
+// of ASCII, which both pages read as themselves, are widened eight at a time.
 void DecodeSingleByte(UINT page, const unsigned char* in, std::size_t n, WCHAR* out) {
     const ByteTable& table = page == kAnsi ? k1252Decode : k20127Decode;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = table[in[i]];
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint64_t block = 0;
+        if (n - i >= 8 && (std::memcpy(&block, in + i, 8), (block & 0x8080808080808080U) == 0)) {
+            // Through a local block, which nothing else can alias.
+            char16_t units[8];
+            for (std::size_t k = 0; k < 8; ++k) {
+                units[k] = in[i + k];
+            }
+            std::memcpy(out + i, units, sizeof units);
+            i += 8;
+        } else {
+            out[i] = table[in[i]];
+            ++i;
+        }
     }
 }
 
@@ -229,6 +245,23 @@ bool EncodeSingleByte(UINT page, const char16_t* in, std::size_t n, char* out, c
     bool usedDefault = false;
     std::optional<SingleByteBestFit> bestFit;
     for (std::size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, which both pages hold as themselves, eight at a time.
+        std::uint64_t block[2] = {0, 0};
+        while (n - i >= 8 && (std::memcpy(block, in + i, sizeof block),
+                              ((block[0] | block[1]) & 0xFF80FF80FF80FF80U) == 0)) {
+            if (out != nullptr) {
+                // Through a local block, which nothing else can alias.
+                char bytes[8];
+                for (std::size_t k = 0; k < 8; ++k) {
+                    bytes[k] = static_cast<char>(in[i + k]);
+                }
+                std::memcpy(out + i, bytes, sizeof bytes);
+            }
+            i += 8;
+        }
+        if (i == n) {
+            break;
+        }
         const char16_t c = in[i];
         char byte = static_cast<char>(c);
         if (c >= 0x80 && !SingleByteOf(page, c, byte)) {

@@ -200,21 +200,23 @@ void DllString::Assign(const char* text) {
 
 namespace {
 // Characters of the ANSI text the wide text converts to; 0 for the empty text.
-std::uint32_t AnsiSizeOf(const DllWString& wide) {
-    if (wide.IsEmpty()) {
+std::uint32_t AnsiSizeOf(const char16_t* first, const char16_t* last) {
+    if (first == last) {
         return 0;
     }
-    return NumericCast<std::uint32_t>(
-        std::uint64_t{osdep::WideToAnsi(wide.Text(), wide.End(), "")});
+    return NumericCast<std::uint32_t>(std::uint64_t{osdep::WideToAnsi(first, last, "")});
 }
 }  // namespace
 
+DllString::DllString(const DllWString& wide) : DllString(wide.Text(), wide.End()) {}
+
 // Should the conversion throw, the base releases the storage on the way out.
-DllString::DllString(const DllWString& wide) : DllStringStorage(AnsiSizeOf(wide), 0) {
+DllString::DllString(const char16_t* first, const char16_t* last)
+    : DllStringStorage(AnsiSizeOf(first, last), 0) {
     if (Capacity() != 0) {
-        char* last = limit;
-        osdep::WideToAnsi(wide.Text(), wide.End(), "", start, last);
-        SetSize(detail::Distance(start, last));
+        char* written = limit;
+        osdep::WideToAnsi(first, last, "", start, written);
+        SetSize(detail::Distance(start, written));
     }
 }
 

@@ -61,6 +61,8 @@ class DllString : public detail::DllStringStorage<char> {
     DllString(const char* p, std::uint32_t count);
     // The wide text converted to the system's ANSI code page.
     explicit DllString(const DllWString& wide);
+    // The wide range [first, last) so converted, with no wide copy of it made.
+    DllString(const char16_t* first, const char16_t* last);
     DllString(const DllString& other) = default;
     DllString& operator=(const DllString& other) = default;
     ~DllString() = default;

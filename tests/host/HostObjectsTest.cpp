@@ -77,6 +77,26 @@ TEST(HostObjectsTest, ACallOnAPlaceholderSlotIsRecordedUnderItsName) {
     EXPECT_EQ(context.catalog.log.Calls(), std::vector<std::string>{"Reserved7"});
 }
 
+// A context that stops recording stops it for every object it hands out; the
+// objects answer as before.
+TEST(HostObjectsTest, AContextThatStopsRecordingKeepsNoLogAnywhere) {
+    HostDialogContext context;
+    context.GetServices();
+    context.StopRecording();
+    EXPECT_NE(context.GetPropertyGroupCatalog()->FindGroup(u"Initial Value"), nullptr);
+    std::int32_t code = -7;
+    HostVariable variable(13);
+    context.GetServices()->GetTypeCode(variable.GetDataType(), &code, nullptr, nullptr);
+    EXPECT_EQ(code, 13);
+    context.GetEventSource()->AddListener(nullptr);
+    EXPECT_EQ(context.events.ListenerCount(), 1U);
+    EXPECT_EQ(context.log.Calls(), std::vector<std::string>{"GetServices"}) << "kept";
+    EXPECT_TRUE(context.catalog.log.Calls().empty());
+    EXPECT_TRUE(context.services.log.Calls().empty());
+    EXPECT_TRUE(context.events.log.Calls().empty());
+    EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"GetDataType"}) << "not the context's";
+}
+
 TEST(PageModuleTest, AFileThatIsNoPageModuleIsRefused) {
     try {
         qv::host::PageModule module(QStringLiteral("/nonexistent/initialvaluepage.so"));

@@ -26,6 +26,16 @@ REFERENCES = {
     "BM_OpenLargeLog": ["BM_ReadWholeLog"],
     "BM_PrintJsonLines": ["BM_CatLog"],
 }
+# The page against the same widgets in plain Qt, set up once, with Qt's own
+# conversions; and the number types' load and store against the 8-bit one.
+for _arg in ("1", "0"):
+    REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}", "BM_LoadStore/2"]
+for _arg in ("2", "13", "10", "11"):
+    REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}"]
+for _name in ("BM_SetupWidget", "BM_LoadStoreLongString/65536", "BM_LoadStoreLongString/1048576",
+              "BM_EditLongString/1048576/0", "BM_EditLongString/1048576/1"):
+    _family, _, _arg = _name.partition("/")
+    REFERENCES[_name] = [f"{_family}PlainQt" + (f"/{_arg}" if _arg else "")]
 
 NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 STANDARD_FIELDS = {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <string>
 #include <cstdint>
@@ -17,10 +18,11 @@ QString AnsiToText(const zel::DllString& text);
 
 // The text up to its first zero character (the host keeps terminated text); a
 // character the code page cannot hold gets the system's replacement.
-zel::DllString TextToAnsi(const QString& text);
+zel::DllString TextToAnsi(QStringView text);
 
 // The stored characters up to the terminator when storing `shown`, the text
 // they were shown as, would write other bytes; empty when it writes them again.
+// Stored ASCII shown as itself needs no conversion to tell.
 // A multi-byte code page reads a byte it does not define as its replacement
 // character, and two codes of one character as the same character.
 std::string BytesChangedByShowing(const zel::DllString& text, const QString& shown);
@@ -29,7 +31,13 @@ std::string BytesChangedByShowing(const zel::DllString& text, const QString& sho
 std::uint32_t AnsiCodePage();
 
 // True when the text is stored as it stands: every character is one of the
-// code page's and there is no zero character.
-bool HoldsInAnsi(const QString& text);
+// code page's and there is no zero character. A text holds when each of its
+// characters does, so a changed text need be checked only where it changed.
+bool HoldsInAnsi(QStringView text);
+
+// The part of `text` that differs from `before`: what lies between their
+// longest common start and end, widened so that no character of two UTF-16
+// units is cut.
+QStringView ChangedPart(QStringView before, QStringView text) noexcept;
 
 }  // namespace qv::variable::dialog::plugins

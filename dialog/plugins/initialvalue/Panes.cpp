@@ -42,7 +42,8 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
 }
 
 // Refuses a character that the ANSI code page cannot hold, so that what the
-// user sees is what is stored.
+// user sees is what is stored. Each edit is checked where it changed the text
+// last found to hold, so that a key typed into a long text costs little.
 class AnsiValidator : public QValidator {
   public:
     using QValidator::QValidator;
@@ -51,11 +52,18 @@ class AnsiValidator : public QValidator {
         // Nothing may leave a validator into the toolkit's event handling; a
         // text that cannot be checked is refused, which keeps the last good one.
         try {
-            return HoldsInAnsi(input) ? Acceptable : Invalid;
+            if (!HoldsInAnsi(ChangedPart(held, input))) {
+                return Invalid;
+            }
         } catch (const std::exception&) {
             return Invalid;
         }
+        held = input;  // shared, not copied
+        return Acceptable;
     }
+
+  private:
+    mutable QString held;  // the last text found to hold, whole
 };
 
 // The spin box reads a number with group separators by dropping them ("3,25"
@@ -119,6 +127,10 @@ void _AnalogPane::SetValue(const QVariant& value) {
 }
 
 void _AnalogPane::ConfigureForType(std::int32_t code) {
+    // Setting up twice for one code leaves the spin box as once does.
+    if (configured && code == configuredCode) {
+        return;
+    }
     const DataType* type = FindDataType(code);
     const bool number = type != nullptr && type->pane == kAnalogPane;
     spinBox->setDecimals(number ? type->decimals : 0);
@@ -126,6 +138,8 @@ void _AnalogPane::ConfigureForType(std::int32_t code) {
     if (number) {
         spinBox->setRange(type->minimum, type->maximum);
     }
+    configured = true;
+    configuredCode = code;
 }
 
 // ---- _BitArrayPane ----

@@ -40,10 +40,17 @@ class _AnalogPane : public QWidget, public _Pane {
     void SetValue(const QVariant& value) override;
 
     // Decimals, step and range of the number type's entry in kDataTypes; any
-    // other code sets whole-number steps and leaves the range.
+    // other code sets whole-number steps and leaves the range. The code the
+    // spin box is set up for already changes nothing.
     void ConfigureForType(std::int32_t code);
 
     QDoubleSpinBox* spinBox = nullptr;
+
+  private:
+    // Setting up is not free: the spin box rounds its range to the decimals,
+    // and the double range at 8 decimals is a 309-digit number each time.
+    bool configured = false;
+    std::int32_t configuredCode = 0;
 };
 
 // 32-bit bit patterns, in hexadecimal. Takes unsigned 32-bit variants only.

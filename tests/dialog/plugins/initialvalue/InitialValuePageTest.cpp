@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -301,6 +302,11 @@ TEST_F(PageTest, LoadingAgainSetsUpTheAnalogPaneForTheNewType) {
     EXPECT_EQ(AnalogBox()->decimals(), 0);
     EXPECT_EQ(Shown(), QVariant(32767.0));
     EXPECT_EQ(Store(), "32767.000000");
+    Give(dialog::kTypeFloat64, "0.5");
+    Load();
+    EXPECT_EQ(AnalogBox()->decimals(), 8);
+    EXPECT_EQ(AnalogBox()->maximum(), std::numeric_limits<double>::max());
+    EXPECT_EQ(Store(), "0.500000");
 }
 
 TEST_F(PageTest, StoringBeforeLoadingWritesTheAnalogPanesValue) {

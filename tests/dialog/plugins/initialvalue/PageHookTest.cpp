@@ -151,9 +151,11 @@ struct ScopedConversionFailure {
     ScopedConversionFailure& operator=(const ScopedConversionFailure&) = delete;
 };
 
-// The edit asks the system for each change; when it cannot answer, the change
-// is refused and nothing leaves the toolkit's event handling.
+// The edit asks the system for each change beyond ASCII; when it cannot
+// answer, the change is refused and nothing leaves the toolkit's event
+// handling.
 TEST_F(PageTest, AFailedCheckRefusesTheTypedCharacter) {
+    const QString typed = QString::fromUtf16(u"\u00E9");
     Give(dialog::kTypeString, "x");
     Load();
     for (int failure = 0; failure < 2; ++failure) {
@@ -166,13 +168,13 @@ TEST_F(PageTest, AFailedCheckRefusesTheTypedCharacter) {
             } else {
                 conversion.emplace(1);
             }
-            Type(StringEdit(), QStringLiteral("y"));
+            Type(StringEdit(), typed);
         }
         EXPECT_EQ(StringEdit()->text(), QStringLiteral("x")) << failure;
         EXPECT_EQ(LiveBlocks(), live) << failure;
     }
-    Type(StringEdit(), QStringLiteral("y"));
-    EXPECT_EQ(Store(), "xy");
+    Type(StringEdit(), typed);
+    EXPECT_EQ(Store(), "x\xE9");
 }
 
 // A failed conversion is the system's error, not an unreadable text: it
@@ -228,7 +230,9 @@ TEST_F(PageTest, FailuresWhileKeepingTheStoredBytesReachTheHost) {
             }
             EXPECT_EQ(LiveBlocks(), live) << conversions << " " << n;
             if (!failed) {
-                EXPECT_GT(n, conversions ? 4U : 1U) << "the check converts twice";
+                // Reading the text converts once, the check twice (a
+                // measure, then the text); the edit's own check refuses quietly.
+                EXPECT_GT(n, conversions ? 3U : 1U) << "the check was not reached";
                 break;
             }
             EXPECT_EQ(StringEdit()->text(), QStringLiteral("before")) << conversions << " " << n;

@@ -295,35 +295,68 @@ void HideToolTip() {
 
 // ---- the analog pane ----
 
+// The set-up of each number type code.
+struct NumberSetUp {
+    std::int32_t code;
+    int decimals;
+    double step;
+    double minimum;
+    double maximum;
+};
+const NumberSetUp kNumberSetUps[] = {
+    {0, 8, 0.1, -kFloatMax, kFloatMax},
+    {1, 8, 0.1, -kDoubleMax, kDoubleMax},
+    {2, 0, 1.0, -128.0, 127.0},
+    {3, 0, 1.0, 0.0, 255.0},
+    {4, 0, 1.0, -32768.0, 32767.0},
+    {5, 0, 1.0, 0.0, 65535.0},
+    {6, 0, 1.0, -2147483648.0, 2147483647.0},
+    {7, 0, 1.0, 0.0, 4294967295.0},
+    {8, 0, 1.0, -2147483648.0, 2147483647.0},
+    {9, 0, 1.0, 0.0, 4294967295.0},
+};
+
+void ExpectSetUpFor(const _AnalogPane& pane, const NumberSetUp& c) {
+    EXPECT_EQ(pane.spinBox->decimals(), c.decimals) << c.code;
+    EXPECT_EQ(pane.spinBox->singleStep(), c.step) << c.code;
+    EXPECT_EQ(pane.spinBox->minimum(), c.minimum) << c.code;
+    EXPECT_EQ(pane.spinBox->maximum(), c.maximum) << c.code;
+}
+
 TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
-    const struct {
-        std::int32_t code;
-        int decimals;
-        double step;
-        double minimum;
-        double maximum;
-    } cases[] = {
-        {0, 8, 0.1, -kFloatMax, kFloatMax},
-        {1, 8, 0.1, -kDoubleMax, kDoubleMax},
-        {2, 0, 1.0, -128.0, 127.0},
-        {3, 0, 1.0, 0.0, 255.0},
-        {4, 0, 1.0, -32768.0, 32767.0},
-        {5, 0, 1.0, 0.0, 65535.0},
-        {6, 0, 1.0, -2147483648.0, 2147483647.0},
-        {7, 0, 1.0, 0.0, 4294967295.0},
-        {8, 0, 1.0, -2147483648.0, 2147483647.0},
-        {9, 0, 1.0, 0.0, 4294967295.0},
-    };
     _AnalogPane pane;
-    for (const auto& c : cases) {
+    for (const auto& c : kNumberSetUps) {
         pane.ConfigureForType(c.code);
-        EXPECT_EQ(pane.spinBox->decimals(), c.decimals) << c.code;
-        EXPECT_EQ(pane.spinBox->singleStep(), c.step) << c.code;
-        EXPECT_EQ(pane.spinBox->minimum(), c.minimum) << c.code;
-        EXPECT_EQ(pane.spinBox->maximum(), c.maximum) << c.code;
+        ExpectSetUpFor(pane, c);
     }
     EXPECT_EQ(kFloatMax, static_cast<double>(std::numeric_limits<float>::max()));
     EXPECT_EQ(kDoubleMax, std::numeric_limits<double>::max());
+}
+
+// The spin box is set up only when the code changes: from every number type
+// to every other and back, and through a code without a number type, each
+// shows its own set-up and rounds and clamps the value by it.
+TEST(AnalogPaneTest, EveryChangeOfTypeCodeSetsUpAgain) {
+    for (const auto& first : kNumberSetUps) {
+        for (const auto& second : kNumberSetUps) {
+            SCOPED_TRACE(std::to_string(first.code) + " to " + std::to_string(second.code));
+            _AnalogPane pane;
+            pane.ConfigureForType(first.code);
+            pane.ConfigureForType(second.code);
+            ExpectSetUpFor(pane, second);
+            pane.ConfigureForType(first.code);
+            ExpectSetUpFor(pane, first);
+            pane.SetValue(QVariant(kDoubleMax));
+            EXPECT_EQ(pane.GetValue().toDouble(), first.maximum);
+            pane.SetValue(QVariant(-0.75));
+            EXPECT_EQ(pane.spinBox->text(), first.decimals == 8   ? QStringLiteral("-0.75000000")
+                                            : first.minimum < 0.0 ? QStringLiteral("-1")
+                                                                  : QStringLiteral("0"));
+            pane.ConfigureForType(dialog::kTypeBoolean);
+            pane.ConfigureForType(first.code);
+            ExpectSetUpFor(pane, first);
+        }
+    }
 }
 
 TEST(AnalogPaneTest, OtherCodesTakeWholeStepsAndKeepTheRange) {
@@ -584,6 +617,58 @@ TEST(StringPaneTest, KeptBytesLastUntilTheTextIsEditedOrReplaced) {
     QTest::keyClick(pane.valueEdit, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(pane.valueEdit->text(), QStringLiteral("shown"));
     EXPECT_NE(pane.KeptBytes(), nullptr) << "an undone edit is none";
+}
+
+// The edit is checked where it changed the text: a character the code page
+// (1252) lacks is refused wherever it goes in, typed or pasted, alone or
+// among good ones, also in a text long enough to be compared by blocks.
+TEST(StringPaneTest, AnEditAnywhereIsCheckedWhereItChanged) {
+    const QString side(600, QLatin1Char('a'));
+    const QString shown = side + QString::fromUtf16(u"b\u20ACc") + side;
+    const struct {
+        int from;  // the selection replaced, [from, to)
+        int to;
+        const char16_t* typed;
+        bool taken;
+    } cases[] = {
+        {601, 601, u"\u4E2D", false},
+        {601, 601, u"\u00E9", true},
+        {0, 0, u"\u4E2D", false},
+        {1203, 1203, u"\u4E2D", false},  // at the end
+        {601, 601, u"x\u4E2Dy", false},  // a paste
+        {601, 601, u"x\u00E9\u20ACy", true},
+        {300, 900, u"\u4E2D", false},  // in place of a selection
+        {300, 900, u"\u0160", true},
+        {602, 602, u"\U0001F600", false},  // two units, beside a non-ASCII one
+        {300, 301, u"a", true},            // the same character again
+        {256, 257, u"\u4E2D", false},      // where a block of the start ends
+        {946, 947, u"\u4E2D", false},      // where a block of the end ends
+    };
+    _StringPane pane;
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString() + " at " + std::to_string(c.from));
+        pane.SetValue(QVariant(shown));
+        pane.valueEdit->setSelection(c.from, c.to - c.from);
+        const auto type = [&](const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(pane.valueEdit, &press);
+        };
+        type(typed);
+        QString expected = shown;
+        if (c.taken) {
+            expected.replace(c.from, c.to - c.from, typed);
+        }
+        EXPECT_TRUE(pane.valueEdit->text() == expected) << "taken: " << c.taken;
+        // A refused edit leaves the next one checked as well.
+        type(QString::fromUtf16(u"\u4E2D"));
+        EXPECT_TRUE(pane.valueEdit->text() == expected) << "the second edit";
+    }
+    // Nor is a zero character one of the stored text's.
+    pane.SetValue(QVariant(shown));
+    pane.valueEdit->setCursorPosition(601);
+    pane.valueEdit->insert(QStringLiteral("x") + QChar(0));
+    EXPECT_TRUE(pane.valueEdit->text() == shown) << "a zero character taken";
 }
 
 // A refused character says why at the field, naming the code page; a taken

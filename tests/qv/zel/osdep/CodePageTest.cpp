@@ -193,6 +193,23 @@ TEST(SingleBytePageTest, EveryByteDecodesAndComesBack) {
     }
 }
 
+// A character beyond ASCII at every place in and between runs of ASCII, in
+// both directions.
+TEST(SingleBytePageTest, ACharacterAmongASCIIKeepsItsPlace) {
+    const std::string ascii = "abcdefghijklmnopqrst";
+    const std::u16string wideAscii(ascii.begin(), ascii.end());
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        SCOPED_TRACE(at);
+        const std::string narrow = ascii.substr(0, at) + "\x80" + ascii.substr(at);
+        const std::u16string wide = wideAscii.substr(0, at) + u"\u20AC" + wideAscii.substr(at);
+        EXPECT_EQ(ToWide(narrow, ""), wide);
+        EXPECT_EQ(ToAnsi(wide, ""), narrow);
+        // The high bit dropped.
+        const std::u16string stripped = wideAscii.substr(0, at) + u'\0' + wideAscii.substr(at);
+        EXPECT_EQ(ToWide(narrow, "US-ASCII"), stripped);
+    }
+}
+
 TEST(SingleBytePageTest, SizeQueryReportsTheDefaultItWouldUse) {
     const char16_t text[] = u"a\u4e00\u20ac";
     for (const auto& [page, used] :
