@@ -103,8 +103,7 @@ bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path,
                         const HeldFolders* folder) {
     if (folder != nullptr) {
         const std::u16string_view name = LastName(std::u16string_view(path.Text(), path.Size()));
-        return folder->HoldsFile(handle,
-                                 DllWString(name.data(), static_cast<std::uint32_t>(name.size())));
+        return folder->HoldsFile(handle, name);
     }
     platform::WCHAR resolved[1024];
     const platform::DWORD length =

@@ -30,15 +30,15 @@ DllWString FinalPathOf(platform::HANDLE handle) {
 
 // Final paths of one system, compared as its file names are: letters of
 // either case alike.
-bool SamePath(const DllWString& a, const DllWString& b) {
+bool SamePath(std::u16string_view a, std::u16string_view b) {
     const auto fold = [](char16_t c) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
     };
-    if (a.Size() != b.Size()) {
+    if (a.size() != b.size()) {
         return false;
     }
-    for (std::uint32_t i = 0; i < a.Size(); ++i) {
-        if (fold(*a.At(i)) != fold(*b.At(i))) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
             return false;
         }
     }
@@ -46,12 +46,21 @@ bool SamePath(const DllWString& a, const DllWString& b) {
 }
 
 // Whether `inner` is `name` directly in the folder whose final path is
-// `outer`, by final paths.
-bool IsIn(const DllWString& inner, const DllWString& outer, const DllWString& name) {
-    if (outer.IsEmpty() || inner.IsEmpty() || name.IsEmpty()) {
+// `outer`, by final paths. Compared in place: an append asks this of its
+// file every time, and takes no storage.
+bool IsIn(std::u16string_view inner, std::u16string_view outer, std::u16string_view name) {
+    if (outer.empty() || inner.empty() || name.empty()) {
         return false;
     }
-    return SamePath(inner, JoinPath(outer, name));
+    const std::size_t separator = outer.back() == u'\\' ? 0 : 1;
+    return inner.size() == outer.size() + separator + name.size() &&
+           SamePath(inner.substr(0, outer.size()), outer) &&
+           (separator == 0 || inner[outer.size()] == u'\\') &&
+           SamePath(inner.substr(outer.size() + separator), name);
+}
+
+std::u16string_view View(const DllWString& text) {
+    return std::u16string_view(text.Text(), text.Size());
 }
 
 bool IsPlainFolder(platform::HANDLE handle) {
@@ -110,7 +119,7 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
         }
         handles.push_back(handle);
         const DllWString inner = FinalPathOf(handle);
-        held = IsPlainFolder(handle) && IsIn(inner, resolved, name);
+        held = IsPlainFolder(handle) && IsIn(View(inner), View(resolved), View(name));
         resolved = inner;
     }
     if (!held) {
@@ -122,8 +131,28 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
     return true;
 }
 
-bool HeldFolders::HoldsFile(platform::HANDLE file, const DllWString& name) const {
-    return IsHeld() && IsIn(FinalPathOf(file), finalPath, name);
+bool HeldFolders::HoldsFile(platform::HANDLE file, std::u16string_view name) const {
+    if (!IsHeld()) {
+        return false;
+    }
+    // Most paths fit the first buffer; a longer one is asked for again.
+    platform::WCHAR first[1024];
+    std::vector<platform::WCHAR> longer;
+    platform::WCHAR* text = first;
+    platform::DWORD length =
+        platform::GetFinalPathNameByHandleW(file, first, 1024, platform::VOLUME_NAME_DOS);
+    if (length >= 1024 && length <= 32768) {
+        longer.resize(length);
+        text = longer.data();
+        length = platform::GetFinalPathNameByHandleW(file, text, length, platform::VOLUME_NAME_DOS);
+        if (length >= longer.size()) {
+            return false;
+        }
+    }
+    if (length == 0 || length >= 32768) {
+        return false;
+    }
+    return IsIn(std::u16string_view(text, length), View(finalPath), name);
 }
 
 }  // namespace qv::zel::osdep

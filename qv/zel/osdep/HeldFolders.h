@@ -6,6 +6,7 @@
 // opened in the last one is checked to be there by its whole final path.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/Types.h"
@@ -33,7 +34,7 @@ class HeldFolders {
 
     // Whether the file the handle has open is `name` in the last folder, by
     // whole final paths: the folder's as it was when held, and the file's.
-    bool HoldsFile(platform::HANDLE file, const DllWString& name) const;
+    bool HoldsFile(platform::HANDLE file, std::u16string_view name) const;
 
   private:
     std::vector<platform::HANDLE> handles;
