@@ -20,6 +20,23 @@ file(WRITE "${outside}/log.html" "${bait}")
 
 function(expect_outside_untouched)
   file(GLOB found RELATIVE "${outside}" "${outside}/*")
+  if(EMULATOR)
+    # Wine lets a host process rename a folder the writer holds, which
+    # Windows refuses. A resize's new file made in that moment through the
+    # link is found outside and never written, but Wine's delete of it by
+    # its handle goes to the name it was opened by, which leads back into
+    # the log's folder by then: an empty file of that pattern stays. Any
+    # byte in it, or any other file, is still a fault.
+    foreach(name IN LISTS found)
+      if(name MATCHES "^log\\.html\\.[0-9a-f]+\\.new$")
+        file(SIZE "${outside}/${name}" size)
+        if(size EQUAL 0)
+          list(REMOVE_ITEM found "${name}")
+          file(REMOVE "${outside}/${name}")
+        endif()
+      endif()
+    endforeach()
+  endif()
   file(READ "${outside}/log.html" now)
   if(NOT found STREQUAL "log.html" OR NOT now STREQUAL bait)
     message(FATAL_ERROR "written outside the log's folder: ${found}")
