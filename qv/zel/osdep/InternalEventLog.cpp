@@ -185,7 +185,7 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
     while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
         --slash;
     }
-    if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, false)) {
+    if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, HeldFolders::Missing::Fail)) {
         OpenFile();
     }
 }
@@ -198,7 +198,7 @@ InternalEventLog::InternalEventLog(const DllWString& givenFolder,
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority),
       lockPatienceMs(kLockPatienceMs) {
-    if (way.Hold(givenFolder, appendedFolders, true)) {
+    if (way.Hold(givenFolder, appendedFolders, HeldFolders::Missing::Create)) {
         path = JoinPath(way.Path(), fileName);
         OpenFile();
     }
