@@ -78,7 +78,8 @@ bool Printable(const AbsTime& time) {
     }
     try {
         qv::zel::osdep::AbsTimeToString(time, nullptr, nullptr, 3,
-                                        qv::zel::osdep::TimeZoneMode::Local, false, nullptr,
+                                        qv::zel::osdep::TimeZoneMode::Local,
+                                        qv::zel::osdep::PartOrder::DateFirst, nullptr,
                                         qv::zel::osdep::DecimalSeparatorMode::FromLocale);
         return true;
     } catch (const qv::zel::exception::Exception&) {

@@ -191,7 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const DllWString result = qv::zel::osdep::AbsTimeToString(
             time, nullDate ? nullptr : dateFormat.c_str(), nullTime ? nullptr : timeFormat.c_str(),
-            digits, zone, timeFirst, nullSuffix ? nullptr : suffix.c_str(), separator);
+            digits, zone,
+            timeFirst ? qv::zel::osdep::PartOrder::TimeFirst : qv::zel::osdep::PartOrder::DateFirst,
+            nullSuffix ? nullptr : suffix.c_str(), separator);
         text.assign(result.Text(), result.Size());
         printed = true;
     } catch (const qv::zel::exception::InvalidArgument&) {

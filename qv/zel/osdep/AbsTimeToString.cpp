@@ -184,7 +184,7 @@ DllWString JoinParts(const DllWString& first, const DllWString& second) {
 }  // namespace
 
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
-                           std::uint32_t fractionDigits, TimeZoneMode zone, bool timeFirst,
+                           std::uint32_t fractionDigits, TimeZoneMode zone, PartOrder order,
                            const char16_t* timeSuffix, DecimalSeparatorMode separator) {
     if (fractionDigits > 6) {
         throw WithLocation(exception::InvalidArgument(), kSource, 558);
@@ -202,7 +202,8 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
         clock = InsertFraction(clock, FractionText(time, fractionDigits, separator));
     }
 
-    const DllWString format = timeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
+    const DllWString format =
+        order == PartOrder::TimeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];
@@ -378,7 +379,7 @@ void EventTimeText::Build(const Settings& now) {
 
 std::size_t EventTimeText::PrintLikeAbsTimeToString(const AbsTime& time, Buffer& out) const {
     const DllString text(AbsTimeToString(time, nullptr, nullptr, kEventFractionDigits,
-                                         TimeZoneMode::Local, false, nullptr,
+                                         TimeZoneMode::Local, PartOrder::DateFirst, nullptr,
                                          DecimalSeparatorMode::FromLocale));
     std::memcpy(out.data(), text.Text(), text.Size());
     return text.Size();

@@ -28,6 +28,9 @@ enum class DecimalSeparatorMode : std::int32_t {
     Comma = 2,
 };
 
+// Which part of the text comes first.
+enum class PartOrder { DateFirst, TimeFirst };
+
 // dateFormat and timeFormat are formats of the C runtime's wide time
 // formatting; null means the user's short date or time picture, an empty text
 // no date or time part. Up to 6 fraction digits go after every seconds
@@ -35,11 +38,11 @@ enum class DecimalSeparatorMode : std::int32_t {
 // AbsTimeMin gives the empty text, and so does a text longer than 511
 // characters or a format that the runtime rejects.
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
-                           std::uint32_t fractionDigits, TimeZoneMode zone, bool timeFirst,
+                           std::uint32_t fractionDigits, TimeZoneMode zone, PartOrder order,
                            const char16_t* timeSuffix, DecimalSeparatorMode separator);
 
 // The event log's time text: AbsTimeToString(time, nullptr, nullptr, 3,
-// Local, false, nullptr, FromLocale) in the ANSI code page, byte for byte,
+// Local, DateFirst, nullptr, FromLocale) in the ANSI code page, byte for byte,
 // at a fraction of its cost. The user's pictures become a format once; each
 // text reads them back and builds the format again only when they, the
 // decimal separator or the ANSI code page have changed. Numbers go into the

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace qv::zel::osdep::eventlog {
 
@@ -85,6 +86,11 @@ constexpr Cell kFixedTexts[] = {
 };
 constexpr Cell kTextCells[] = {kTimeText, kPriorityCell, kModuleCell, kLineCell, kDescriptionCell};
 
+// The pieces of a row that are the same in every written row: its prefix
+// (the newest row's or an older one's) and the fixed texts.
+constexpr int kFixedPieces = 1 + static_cast<int>(std::size(kFixedTexts));
+static_assert(kFixedPieces == 6);
+
 const std::string_view kBlank(kBlankRow.data(), kBlankRow.size());
 
 }  // namespace
@@ -146,7 +152,7 @@ bool IsFooter(const char* tail) {
 
 RowLook LookAtRow(const char* row) {
     const bool gold = Holds(row, 0, kNewestRowPrefix);
-    int whole = gold || Holds(row, 0, kOrdinaryRowPrefix) ? 1 : 0;
+    int whole = gold || Holds(row, 0, kOrdinaryRowPrefix) ? 1 : 0;  // of kFixedPieces
     for (const Cell& text : kFixedTexts) {
         whole += Holds(row, text.offset, kBlank.substr(text.offset, text.length)) ? 1 : 0;
     }
@@ -157,26 +163,27 @@ RowLook LookAtRow(const char* row) {
         }
     }
     RowLook look;
-    // A row whose fixed parts are mostly gone is not one that can be read;
-    // a torn prefix or a stray byte leaves the rest of it standing.
-    look.written = texts && whole >= 3;
+    // A row with fewer than half its fixed pieces whole is not one that can
+    // be read; a torn prefix or a stray byte leaves the rest of it standing.
+    look.standing = whole >= kFixedPieces / 2;
+    look.written = texts && look.standing;
     look.highlighted = look.written && gold;
-    look.exact = whole == 6 && (look.written || !gold);
-    look.standing = whole >= 3;
+    look.exact = whole == kFixedPieces && (look.written || !gold);
     return look;
 }
 
-bool RowIsExact(const char* row, bool newest) {
+bool RowIsExact(const char* row, RowRole role) {
+    const bool newest = role == RowRole::Newest;
     const RowLook look = LookAtRow(row);
     return look.exact && look.highlighted == newest && (look.written || !newest);
 }
 
-void NormalizeRow(char* row, bool newest) {
+void NormalizeRow(char* row, RowRole role) {
     if (!LookAtRow(row).written) {
         std::memcpy(row, kBlankRow.data(), kRowLength);
         return;
     }
-    const std::string_view prefix = newest ? kNewestRowPrefix : kOrdinaryRowPrefix;
+    const std::string_view prefix = role == RowRole::Newest ? kNewestRowPrefix : kOrdinaryRowPrefix;
     std::memcpy(row, prefix.data(), kRowPrefixLength);
     for (const Cell& text : kFixedTexts) {
         std::memcpy(row + text.offset, kBlankRow.data() + text.offset, text.length);
@@ -260,28 +267,21 @@ void AppendUnescaped(std::string_view cell, std::string& out) {
     }
 }
 
-std::uint8_t RowBitsOf(const RowLook& look) {
-    return static_cast<std::uint8_t>(
-        (look.written ? kRowWritten : 0) | (look.highlighted ? kRowHighlighted : 0) |
-        (look.exact ? 0 : kRowInexact) | (look.standing ? kRowStanding : 0));
-}
-
-Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<std::uint8_t>& rows) {
+Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<RowLook>& rows) {
     const Counters found = ParseMarkers(head);
     const auto markersAre = [&](const Markers& markers) {
         return std::memcmp(head, markers.data(), kMarkersLength) == 0;
     };
     const auto written = [&](std::int64_t r) {
-        return r >= 1 && r <= capacity &&
-               (rows[static_cast<std::size_t>(r - 1)] & kRowWritten) != 0;
+        return r >= 1 && r <= capacity && rows[static_cast<std::size_t>(r - 1)].written;
     };
     bool anyWritten = false;
     std::uint32_t highlightedCount = 0;
     std::uint32_t firstHighlighted = 0;
     for (std::uint32_t r = 1; r <= capacity; ++r) {
-        const std::uint8_t is = rows[r - 1];
-        anyWritten = anyWritten || (is & kRowWritten) != 0;
-        if ((is & kRowHighlighted) != 0 && highlightedCount++ == 0) {
+        const RowLook& is = rows[r - 1];
+        anyWritten = anyWritten || is.written;
+        if (is.highlighted && highlightedCount++ == 0) {
             firstHighlighted = r;
         }
     }
@@ -329,7 +329,7 @@ Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<std:
 }
 
 std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& ring,
-                                           const std::vector<std::uint8_t>& rows) {
+                                           const std::vector<RowLook>& rows) {
     std::vector<std::uint32_t> order;
     if (capacity == 0 || ring.inUse > capacity || ring.newest > capacity) {
         return order;
@@ -338,7 +338,7 @@ std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& r
     const std::uint64_t start = std::uint64_t{ring.newest} + capacity - ring.inUse;
     for (std::uint64_t i = 0; i < ring.inUse; ++i) {
         const auto r = static_cast<std::uint32_t>((start + i) % capacity + 1);
-        if ((rows[r - 1] & kRowWritten) != 0) {
+        if (rows[r - 1].written) {
             order.push_back(r);
         }
     }
@@ -382,8 +382,8 @@ Examination Examine(std::string_view bytes, std::uint64_t length) {
     ex.rows.resize(capacity);
     bool anyStanding = false;
     for (std::uint32_t r = 1; r <= capacity; ++r) {
-        ex.rows[r - 1] = RowBitsOf(LookAtRow(head + RowOffset(r)));
-        anyStanding = anyStanding || (ex.rows[r - 1] & kRowStanding) != 0;
+        ex.rows[r - 1] = LookAtRow(head + RowOffset(r));
+        anyStanding = anyStanding || ex.rows[r - 1].standing;
     }
     const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
     const bool footer = length >= FileLength(capacity) && bytes.size() >= FileLength(capacity) &&
@@ -405,15 +405,14 @@ Examination Examine(std::string_view bytes, std::uint64_t length) {
         ex.findings.push_back({Damage::Header});
     }
     for (std::uint32_t r = 1; r <= capacity; ++r) {
-        const std::uint8_t is = ex.rows[r - 1];
-        const bool written = (is & kRowWritten) != 0;
-        if (!written && (is & kRowStanding) == 0) {
+        const RowLook& is = ex.rows[r - 1];
+        if (!is.written && !is.standing) {
             AddRowFinding(ex.findings, Damage::RowUnreadable, r);
-        } else if ((is & kRowInexact) != 0) {
+        } else if (!is.exact) {
             AddRowFinding(ex.findings, Damage::RowFixedParts, r);
         }
-        const bool highlight = r == ex.ring.newest && written;
-        if (((is & kRowHighlighted) != 0) != highlight) {
+        const bool highlight = r == ex.ring.newest && is.written;
+        if (is.highlighted != highlight) {
             AddRowFinding(ex.findings, Damage::Highlight, r);
         }
     }

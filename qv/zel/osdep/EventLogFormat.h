@@ -232,17 +232,20 @@ struct RowLook {
     bool written = false;      // it holds an event: a text in a cell
     bool highlighted = false;  // a written row with the newest row's prefix
     bool exact = false;        // its prefix and fixed texts are whole
-    bool standing = false;     // most of its prefix and fixed texts are whole
+    bool standing = false;     // at least half of its prefix and fixed texts are whole
 };
 
 RowLook LookAtRow(const char* row);
 
-// Whether the row stands as a writer leaves it, as the newest row or not.
-bool RowIsExact(const char* row, bool newest);
+// Which prefix a written row must have: the newest row's, or an older one's.
+enum class RowRole { Older, Newest };
+
+// Whether the row stands as a writer leaves it in that role.
+bool RowIsExact(const char* row, RowRole role);
 
 // Makes the row stand as it must: its texts kept, its fixed parts whole, the
 // highlight only on the newest row, and a row without texts blank.
-void NormalizeRow(char* row, bool newest);
+void NormalizeRow(char* row, RowRole role);
 
 // The newest row of an event. The time, module and description are escaped
 // for HTML, so that a message cannot put markup into the page, each escaped
@@ -274,16 +277,6 @@ std::size_t EscapeAt(std::string_view text, char& plain);
 // '&' that starts no such escape stays as it is.
 void AppendUnescaped(std::string_view cell, std::string& out);
 
-// A row's look in one byte, as it is kept for every row of a file.
-enum RowBits : std::uint8_t {
-    kRowWritten = 1,
-    kRowHighlighted = 2,
-    kRowInexact = 4,
-    kRowStanding = 8,
-};
-
-std::uint8_t RowBitsOf(const RowLook& look);
-
 // The counters an opening settles a file's rows on.
 struct Ring {
     std::uint32_t inUse = 0;
@@ -291,19 +284,19 @@ struct Ring {
 };
 
 // From the markers as they stand in `head` (the file's first kMarkersLength
-// bytes) and the RowBits of rows 1 to capacity: the newest row is the
+// bytes) and the looks of rows 1 to capacity: the newest row is the
 // highlighted one where an append put it, else the one the markers name,
 // else a highlighted one, else the last of the rows written from row 1 on;
 // the ring is full when a written row follows it, or when whole markers (as a
 // writer leaves them) say so: damaged ones are not believed, the rows are
 // counted. Markers exactly those of the empty ring a resize leaves, over no
 // written row, settle on that ring.
-Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<std::uint8_t>& rows);
+Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<RowLook>& rows);
 
 // In time order, oldest first, the rows of a settled ring that hold an
 // event: those a ring of its counters has in use and that are written.
 std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& ring,
-                                           const std::vector<std::uint8_t>& rows);
+                                           const std::vector<RowLook>& rows);
 
 // What an examination of a file's bytes finds wrong, as an opening would
 // put it right.
@@ -329,10 +322,10 @@ struct Examination {
     bool isLog = false;
     std::uint64_t length = 0;
     std::uint32_t capacity = 0;
-    Counters found;                  // the markers as read
-    Ring ring;                       // the counters as an opening settles them
-    std::vector<std::uint8_t> rows;  // RowBits of rows 1 to capacity
-    std::vector<Finding> findings;   // empty for a well-formed log
+    Counters found;                 // the markers as read
+    Ring ring;                      // the counters as an opening settles them
+    std::vector<RowLook> rows;      // rows 1 to capacity
+    std::vector<Finding> findings;  // empty for a well-formed log
 };
 
 // Examines a file of `length` bytes whose first bytes are `bytes` (all of

@@ -84,7 +84,7 @@ void HeldFolders::Release() noexcept {
 }
 
 bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& appended,
-                       bool create) {
+                       Missing missing) {
     Release();
     handles.reserve(appended.size() + 1);
     // The given folder is only read from: others may rename it as the system
@@ -103,7 +103,7 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
     for (std::size_t i = 0; held && i < appended.size(); ++i) {
         const DllWString& name = appended[i];
         folder = JoinPath(folder, name);
-        if (create) {
+        if (missing == Missing::Create) {
             platform::_wmkdir(folder.Text());  // one that exists already is opened below
         }
         // The folder itself, never what a link of that name leads to; not

@@ -21,11 +21,15 @@ class HeldFolders {
     HeldFolders(const HeldFolders&) = delete;
     HeldFolders& operator=(const HeldFolders&) = delete;
 
+    // What Hold does with an appended folder that is not there.
+    enum class Missing { Fail, Create };
+
     // Holds `given` as the system gives it (links in it are the system's),
-    // then each name of `appended` below it in turn: made when missing and
-    // `create` is set, refused when it is a link or no folder, and checked by
-    // its whole final path. False, holding nothing, when a step fails.
-    bool Hold(const DllWString& given, const std::vector<DllWString>& appended, bool create);
+    // then each name of `appended` below it in turn: made when it is missing
+    // and `missing` is Create, refused when it is a link or no folder, and
+    // checked by its whole final path. False, holding nothing, when a step
+    // fails.
+    bool Hold(const DllWString& given, const std::vector<DllWString>& appended, Missing missing);
     bool IsHeld() const noexcept { return !handles.empty(); }
     void Release() noexcept;
 

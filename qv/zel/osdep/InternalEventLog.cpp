@@ -116,21 +116,6 @@ bool FillUp(BinaryFile& file, std::uint32_t capacity, std::uint64_t from) {
                     static_cast<std::size_t>(layout::FileLength(capacity) - from));
 }
 
-// A whole file from its start: the kept rows, oldest first, then blank
-// rows. A new file (resized false) has the counters of an empty ring whose
-// first event goes to row 1.
-bool WriteLog(BinaryFile& file, std::uint32_t capacity, const std::vector<char>& rows,
-              std::uint64_t keep, bool resized) {
-    const auto kept = static_cast<std::uint32_t>(keep);
-    const layout::Markers markers = resized ? layout::MakeMarkers(kept, kept, capacity)
-                                            : layout::MakeMarkers(0, capacity, capacity);
-    return WriteMarkers(file, markers) &&
-           WriteAll(file, layout::kHeader.data(), layout::kHeader.size()) &&
-           (keep == 0 || WriteAll(file, rows.data(), keep * layout::kRowLength)) &&
-           WriteBlankRows(file, capacity - keep) &&
-           WriteAll(file, layout::kFooter.data(), layout::kFooter.size());
-}
-
 // Unlocks the file when the step ends, however it ends.
 class LockHeld {
   public:
@@ -172,6 +157,22 @@ DllWString ReplacementName(const DllWString& path) {
 
 }  // namespace
 
+// A whole file from its start: the kept rows, oldest first, then blank
+// rows. A fresh file has the counters of an empty ring whose first event
+// goes to row 1.
+bool InternalEventLog::WriteLog(BinaryFile& to, std::uint32_t capacity,
+                                const std::vector<char>& rows, std::uint64_t keep, NewFile kind) {
+    const auto kept = static_cast<std::uint32_t>(keep);
+    const layout::Markers markers = kind == NewFile::Resized
+                                        ? layout::MakeMarkers(kept, kept, capacity)
+                                        : layout::MakeMarkers(0, capacity, capacity);
+    return WriteMarkers(to, markers) &&
+           WriteAll(to, layout::kHeader.data(), layout::kHeader.size()) &&
+           (keep == 0 || WriteAll(to, rows.data(), keep * layout::kRowLength)) &&
+           WriteBlankRows(to, capacity - keep) &&
+           WriteAll(to, layout::kFooter.data(), layout::kFooter.size());
+}
+
 InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requestedRows,
                                    std::uint32_t lowestPriority)
     : path(logPath),
@@ -184,7 +185,7 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
     while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
         --slash;
     }
-    if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, false)) {
+    if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, HeldFolders::Missing::Fail)) {
         OpenFile();
     }
 }
@@ -197,7 +198,7 @@ InternalEventLog::InternalEventLog(const DllWString& givenFolder,
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority),
       lockPatienceMs(kLockPatienceMs) {
-    if (way.Hold(givenFolder, appendedFolders, true)) {
+    if (way.Hold(givenFolder, appendedFolders, HeldFolders::Missing::Create)) {
         path = JoinPath(way.Path(), fileName);
         OpenFile();
     }
@@ -207,42 +208,47 @@ InternalEventLog::~InternalEventLog() {
     file.Close();
 }
 
-// Opens the file and settles it under its lock. A replaced file is opened
-// again, to settle what now stands at the path; when the file could not be
-// replaced, it is kept with its own capacity.
 void InternalEventLog::OpenFile() {
     retryOpen = false;
-    bool mayReplace = true;
+    const Opened opened = OpenAndSettle();
+    if (opened == Opened::Failed) {
+        file.Close();
+    }
+    // A file that kept being replaced is busy, and a failing system is not a
+    // bad file: the next event tries again. A refused file is no file of its
+    // own to write: closed for good.
+    retryOpen = opened == Opened::Busy || opened == Opened::Failed;
+}
+
+// Opens the file and settles it under its lock. A replaced file is opened
+// again, to settle what now stands at the path; when the file could not be
+// replaced, it is kept with its own capacity. Failed when a step failed, or
+// the file was still being replaced after four rounds.
+InternalEventLog::Opened InternalEventLog::OpenAndSettle() {
+    Replacement replacement = Replacement::Allowed;
     for (int round = 0; round < 4; ++round) {
         file.Close();
         if (file.TryOpenPlain(path, BinaryFile::Missing::Create, BinaryFile::Existing::Open,
                               &way) != 0) {
-            // A file that kept being replaced is busy: the next event tries
-            // again. Any other refusal: no file of its own to write, closed
-            // for good.
-            retryOpen = *platform::_errno() == EAGAIN;
-            return;
+            return *platform::_errno() == EAGAIN ? Opened::Busy : Opened::Refused;
         }
         if (!LockOpenedFile()) {
-            break;
+            return Opened::Failed;
         }
-        switch (Settle(mayReplace)) {
+        switch (Settle(replacement)) {
             case Settled::Yes:
                 file.Unlock();
-                return;
+                return Opened::Settled;
             case Settled::Replaced:
                 continue;
             case Settled::NotReplaced:
-                mayReplace = false;
+                replacement = Replacement::InPlaceOnly;
                 continue;
             case Settled::Failed:
-                round = 4;
-                break;
+                return Opened::Failed;
         }
     }
-    // A failing system rather than a bad file: the next event tries again.
-    file.Close();
-    retryOpen = true;
+    return Opened::Failed;
 }
 
 // Locks the file just opened, and makes sure it is still the log at its
@@ -269,7 +275,7 @@ bool InternalEventLog::TakeLock() {
 // rows cannot be located is written anew; one whose parts are damaged is
 // mended in place; one of another capacity is resized by a new file that
 // replaces it, or, when it cannot be replaced, followed as it is.
-InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
+InternalEventLog::Settled InternalEventLog::Settle(Replacement replacement) {
     const std::int32_t length = file.Seek(0, SEEK_END);
     if (length < 0) {
         return Settled::Failed;
@@ -306,14 +312,14 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
     }
     if (!rows) {
         const std::vector<char> none;
-        if (mayReplace) {
+        if (replacement == Replacement::Allowed) {
             // A new file that could not be written (a full disk) is not
             // written in place either: the old file stays as it is.
-            return Replace(none, 0, false);
+            return Replace(none, 0, NewFile::Fresh);
         }
         // Another process holds the file: written where it is, under the lock.
         // Nothing in it could be read as a row.
-        if (!file.SetLength(0) || !WriteLog(file, wantedCapacity, none, 0, false)) {
+        if (!file.SetLength(0) || !WriteLog(file, wantedCapacity, none, 0, NewFile::Fresh)) {
             return Settled::Failed;
         }
         rowCapacity = wantedCapacity;
@@ -327,13 +333,13 @@ InternalEventLog::Settled InternalEventLog::Settle(bool mayReplace) {
             return Settled::Failed;
         }
     }
-    if (capacity != wantedCapacity && mayReplace) {
+    if (capacity != wantedCapacity && replacement == Replacement::Allowed) {
         std::vector<char> kept;
         std::uint64_t keep = 0;
         if (!ReadKeptRows(kept, keep)) {
             return Settled::Failed;
         }
-        const Settled replaced = Replace(kept, keep, true);
+        const Settled replaced = Replace(kept, keep, NewFile::Resized);
         return replaced == Settled::Failed ? Settled::NotReplaced : replaced;
     }
     return Settled::Yes;
@@ -357,12 +363,13 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
         return false;
     }
     std::array<char, layout::kRowLength> row{};
-    if (newest != 0 &&
-        (!ReadRows(newest, 1, row.data()) || !layout::RowIsExact(row.data(), inUse > 0))) {
+    if (newest != 0 && (!ReadRows(newest, 1, row.data()) ||
+                        !layout::RowIsExact(row.data(), inUse > 0 ? layout::RowRole::Newest
+                                                                  : layout::RowRole::Older))) {
         return false;
     }
     const std::uint32_t next = newest % capacity + 1;
-    if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), false) ||
+    if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), layout::RowRole::Older) ||
         layout::LookAtRow(row.data()).written != (inUse == capacity)) {
         return false;
     }
@@ -377,8 +384,7 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
 // row alone, the counters are counted again from the rows, damaged fixed
 // texts, blank rows, header, markers and footer are written again.
 bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
-    // What each row is: its layout::RowBits.
-    std::vector<std::uint8_t> rows(capacity);
+    std::vector<layout::RowLook> rows(capacity);
     {
         std::vector<char> block(std::min<std::uint64_t>(capacity, kRowsPerCall) *
                                 layout::kRowLength);
@@ -392,8 +398,7 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                rows[first + i - 1] =
-                    layout::RowBitsOf(layout::LookAtRow(block.data() + i * layout::kRowLength));
+                rows[first + i - 1] = layout::LookAtRow(block.data() + i * layout::kRowLength);
             }
         }
     }
@@ -411,15 +416,16 @@ bool InternalEventLog::Mend(std::uint32_t capacity, const char* head) {
     }
     std::array<char, layout::kRowLength> row{};
     for (std::uint32_t r = 1; r <= capacity; ++r) {
-        const std::uint8_t is = rows[r - 1];
-        const bool highlight = r == newest && (is & 1) != 0;
-        if ((is & 4) == 0 && ((is & 2) != 0) == highlight) {
+        const layout::RowLook& is = rows[r - 1];
+        const bool highlight = r == newest && is.written;
+        if (is.exact && is.highlighted == highlight) {
             continue;
         }
         if (!ReadRows(r, 1, row.data())) {
             return false;
         }
-        layout::NormalizeRow(row.data(), highlight);
+        layout::NormalizeRow(row.data(),
+                             highlight ? layout::RowRole::Newest : layout::RowRole::Older);
         if (!WriteAt(file, layout::RowOffset(r), row.data(), row.size())) {
             return false;
         }
@@ -485,7 +491,7 @@ bool InternalEventLog::ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep
 // NotReplaced when the new file could not be made or put in place; Failed
 // when it could not be written. The old file stays unless replaced.
 InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& rows,
-                                                    std::uint64_t keep, bool resized) {
+                                                    std::uint64_t keep, NewFile kind) {
     BinaryFile fresh;
     DllWString freshPath;
     for (int attempt = 0; attempt < 4 && !fresh.IsOpen(); ++attempt) {
@@ -496,7 +502,7 @@ InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& row
             break;
         }
     }
-    bool built = fresh.IsOpen() && WriteLog(fresh, wantedCapacity, rows, keep, resized);
+    bool built = fresh.IsOpen() && WriteLog(fresh, wantedCapacity, rows, keep, kind);
     const bool created = fresh.IsOpen();
     const bool written = built;
     // Windows replaces no file that is open, this log's own included.
@@ -571,7 +577,7 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     }
     if (!layout::Fits(c) || static_cast<std::uint64_t>(length) !=
                                 layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
-        if (Settle(false) != Settled::Yes) {
+        if (Settle(Replacement::InPlaceOnly) != Settled::Yes) {
             return false;
         }
         c = {rowsInUse, newestRow, rowCapacity};
@@ -598,7 +604,7 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
             return false;
         }
         const bool whole = layout::LookAtRow(old.data()).exact;
-        layout::NormalizeRow(old.data(), false);
+        layout::NormalizeRow(old.data(), layout::RowRole::Older);
         if (!WriteAt(file, layout::RowOffset(newestRow), old.data(),
                      whole ? layout::kRowPrefixLength : old.size())) {
             return false;

@@ -58,17 +58,27 @@ class InternalEventLog {
                   std::uint32_t line, const char* description) noexcept;
 
   private:
+    enum class Opened { Settled, Refused, Busy, Failed };
     enum class Settled { Yes, Replaced, NotReplaced, Failed };
+    // Whether settling may put a new file in the old one's place, or writes
+    // only in place (under an append's lock, or when a replacement failed).
+    enum class Replacement { Allowed, InPlaceOnly };
+    // The counters a whole file starts with: those of a new, empty log, or
+    // those of the rows a resize keeps.
+    enum class NewFile { Fresh, Resized };
 
     void OpenFile();
+    Opened OpenAndSettle();
     bool LockOpenedFile();
     bool TakeLock();
-    Settled Settle(bool mayReplace);
+    Settled Settle(Replacement replacement);
     bool LooksIntact(std::uint32_t capacity, const char* head);
     bool Mend(std::uint32_t capacity, const char* head);
     bool ReadRows(std::uint64_t firstRow, std::uint64_t count, char* into);
     bool ReadKeptRows(std::vector<char>& rows, std::uint64_t& keep);
-    Settled Replace(const std::vector<char>& rows, std::uint64_t keep, bool resized);
+    Settled Replace(const std::vector<char>& rows, std::uint64_t keep, NewFile kind);
+    static bool WriteLog(BinaryFile& to, std::uint32_t capacity, const std::vector<char>& rows,
+                         std::uint64_t keep, NewFile kind);
     bool AppendRow(std::string_view time, std::uint32_t priority, const char* module,
                    std::uint32_t line, const char* description);
 
@@ -82,7 +92,7 @@ class InternalEventLog {
     std::uint32_t minimumPriority;
     bool retryOpen = false;
     std::uint32_t lockPatienceMs;  // how long the next step waits for the lock
-    EventTimeText timeText;  // the user's pictures, resolved once
+    EventTimeText timeText;        // the user's pictures, resolved once
 };
 
 }  // namespace qv::zel::osdep

@@ -320,9 +320,9 @@ const SweepCase kOsdepCases[] = {
      [](const SweepContext&, AllocationTrial& trial) {
          std::optional<DllWString> text;
          if (trial.Attempt([&] {
-                 text.emplace(osdep::AbsTimeToString(kSomeTime, nullptr, nullptr, 3,
-                                                     osdep::TimeZoneMode::Universal, false, u"UTC",
-                                                     osdep::DecimalSeparatorMode::FromLocale));
+                 text.emplace(osdep::AbsTimeToString(
+                     kSomeTime, nullptr, nullptr, 3, osdep::TimeZoneMode::Universal,
+                     osdep::PartOrder::DateFirst, u"UTC", osdep::DecimalSeparatorMode::FromLocale));
              })) {
              EXPECT_EQ(Text(*text), u"3/7/2021 4:05:09.500 PM UTC");
          }

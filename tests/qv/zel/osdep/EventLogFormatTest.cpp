@@ -100,11 +100,11 @@ TEST(EventLogFormatTest, HeaderAndFooterAreRecognisedWhole) {
 TEST(EventLogFormatTest, RowsAreToldByTheirTextsAndFixedParts) {
     const std::string newest = Row(kNewestPrefix, "", "1000", "m", "7", "d");
     const std::string ordinary = Row(kOrdinaryPrefix, "", "1000", "m", "7", "d");
-    EXPECT_TRUE(layout::RowIsExact(newest.c_str(), true));
-    EXPECT_FALSE(layout::RowIsExact(newest.c_str(), false));
-    EXPECT_TRUE(layout::RowIsExact(ordinary.c_str(), false));
-    EXPECT_TRUE(layout::RowIsExact(BlankRow().c_str(), false));
-    EXPECT_FALSE(layout::RowIsExact(BlankRow().c_str(), true));
+    EXPECT_TRUE(layout::RowIsExact(newest.c_str(), layout::RowRole::Newest));
+    EXPECT_FALSE(layout::RowIsExact(newest.c_str(), layout::RowRole::Older));
+    EXPECT_TRUE(layout::RowIsExact(ordinary.c_str(), layout::RowRole::Older));
+    EXPECT_TRUE(layout::RowIsExact(BlankRow().c_str(), layout::RowRole::Older));
+    EXPECT_FALSE(layout::RowIsExact(BlankRow().c_str(), layout::RowRole::Newest));
 
     // A torn prefix leaves a row that is read, but not as a writer left it.
     std::string torn = newest;
@@ -127,12 +127,12 @@ TEST(EventLogFormatTest, NormalizingKeepsTextsAndMendsTheRest) {
     std::string row = Row(kNewestPrefix, "", "1000", "m", "7", "d");
     row.replace(0, 10, "##########");
     row[row.size() - 3] = '#';  // inside the closing texts
-    layout::NormalizeRow(row.data(), false);
+    layout::NormalizeRow(row.data(), layout::RowRole::Older);
     EXPECT_EQ(row, Row(kOrdinaryPrefix, "", "1000", "m", "7", "d"));
 
     std::string empty = BlankRow();
     empty.replace(0, kNewestPrefix.size(), kNewestPrefix);
-    layout::NormalizeRow(empty.data(), true);
+    layout::NormalizeRow(empty.data(), layout::RowRole::Newest);
     EXPECT_EQ(empty, BlankRow());
 }
 

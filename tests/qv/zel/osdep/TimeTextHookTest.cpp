@@ -29,6 +29,7 @@ using exception::OutOfRange;
 using zel::DllString;
 using zel::DllWString;
 using Zone = TimeZoneMode;
+using Order = PartOrder;
 using Separator = DecimalSeparatorMode;
 
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
@@ -42,7 +43,7 @@ using qv::test::Text;
 
 // The event log's form.
 DllWString EventLogTextOf(AbsTime t) {
-    return AbsTimeToString(t, nullptr, nullptr, 3, Zone::Local, false, nullptr,
+    return AbsTimeToString(t, nullptr, nullptr, 3, Zone::Local, Order::DateFirst, nullptr,
                            Separator::FromLocale);
 }
 
@@ -73,17 +74,17 @@ TEST_F(UserLocaleTest, PercentSignsOfTheLocalePrintAsThemselves) {
     };
     for (const auto& c : cases) {
         emu::SetUserLocaleInfo(platform::LOCALE_SSHORTDATE, c.first);
-        EXPECT_EQ(Text(AbsTimeToString(kSample, nullptr, u"", 0, Zone::Universal, false, nullptr,
-                                       Separator::Point)),
+        EXPECT_EQ(Text(AbsTimeToString(kSample, nullptr, u"", 0, Zone::Universal, Order::DateFirst,
+                                       nullptr, Separator::Point)),
                   c.second)
             << c.first;
     }
     emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, "%");
-    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 3, Zone::Local, false, nullptr,
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 3, Zone::Local, Order::DateFirst, nullptr,
                                    Separator::FromLocale)),
               u"09%123");
     emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, "%s%S");
-    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 3, Zone::Local, false, nullptr,
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 3, Zone::Local, Order::DateFirst, nullptr,
                                    Separator::FromLocale)),
               u"09%s%S123");
 }
@@ -100,7 +101,7 @@ TEST_F(UserLocaleTest, UnreadablePicturesFailAtTheirSites) {
                   static_cast<std::int32_t>(platform::ERROR_INSUFFICIENT_BUFFER));
     }
     // A given date format does not read the picture.
-    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"", 0, Zone::Local, false, nullptr,
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"", 0, Zone::Local, Order::DateFirst, nullptr,
                                    Separator::FromLocale)),
               u"2021");
     emu::SetUserLocaleInfo(platform::LOCALE_SSHORTDATE, nullptr);
@@ -115,14 +116,14 @@ TEST_F(UserLocaleTest, UnreadablePicturesFailAtTheirSites) {
 
 TEST_F(UserLocaleTest, UnreadableSeparatorFailsOnlyWhenDigitsArePrinted) {
     emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, "1234");  // the most 5 bytes hold
-    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 2, Zone::Local, false, nullptr,
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%S", 2, Zone::Local, Order::DateFirst, nullptr,
                                    Separator::FromLocale)),
               u"09123412");
     emu::SetUserLocaleInfo(platform::LOCALE_SDECIMAL, "12345");
     EXPECT_THROWS_AT(WinError, EventLogText(kSample), kSource, 280);
     const auto print = [](std::uint32_t digits, const char16_t* time, Separator separator) {
-        return Text(
-            AbsTimeToString(kSample, u"", time, digits, Zone::Local, false, nullptr, separator));
+        return Text(AbsTimeToString(kSample, u"", time, digits, Zone::Local, Order::DateFirst,
+                                    nullptr, separator));
     };
     EXPECT_EQ(print(0, u"%S", Separator::FromLocale), u"09");
     EXPECT_EQ(print(3, u"", Separator::FromLocale), u"");
@@ -227,15 +228,15 @@ TEST_F(UserLocaleTest, EventTimeTextIsTheSameTextMadeOnce) {
 TEST_F(UserLocaleTest, FailingLocalFileTimeIsOutOfRange) {
     emu::FailFileTimeToLocalFileTime(platform::ERROR_INVALID_PARAMETER);
     EXPECT_THROWS_AT(OutOfRange,
-                     AbsTimeToString(kSample, u"%Y", u"", 0, Zone::SystemLocal, false, nullptr,
-                                     Separator::Point),
+                     AbsTimeToString(kSample, u"%Y", u"", 0, Zone::SystemLocal, Order::DateFirst,
+                                     nullptr, Separator::Point),
                      kSource, 260);
     // Local needs the system's conversion only where the runtime refuses.
-    EXPECT_THROWS_AT(
-        OutOfRange,
-        AbsTimeToString(kBefore1970, u"%Y", u"", 0, Zone::Local, false, nullptr, Separator::Point),
-        kSource, 260);
-    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"", 0, Zone::Local, false, nullptr,
+    EXPECT_THROWS_AT(OutOfRange,
+                     AbsTimeToString(kBefore1970, u"%Y", u"", 0, Zone::Local, Order::DateFirst,
+                                     nullptr, Separator::Point),
+                     kSource, 260);
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"", 0, Zone::Local, Order::DateFirst, nullptr,
                                    Separator::Point)),
               u"2021");
 }

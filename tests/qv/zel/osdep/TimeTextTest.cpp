@@ -24,6 +24,7 @@ namespace {
 using exception::InvalidArgument;
 using exception::OutOfRange;
 using Zone = TimeZoneMode;
+using Order = PartOrder;
 using Separator = DecimalSeparatorMode;
 
 constexpr const char* kSource = "qv/zel/osdep/AbsTimeToString";
@@ -48,9 +49,9 @@ AbsTime Utc(std::int64_t year, unsigned month, unsigned day, unsigned hour, unsi
 }
 
 std::u16string Print(AbsTime t, const char16_t* date, const char16_t* time, std::uint32_t digits,
-                     Zone zone, bool timeFirst = false, const char16_t* suffix = nullptr,
+                     Zone zone, Order order = Order::DateFirst, const char16_t* suffix = nullptr,
                      Separator separator = Separator::Point) {
-    return Text(AbsTimeToString(t, date, time, digits, zone, timeFirst, suffix, separator));
+    return Text(AbsTimeToString(t, date, time, digits, zone, order, suffix, separator));
 }
 
 // 2021-03-07 16:05:09.123 UTC, 11:05:09.123 local.
@@ -92,18 +93,18 @@ TEST(LocalePictureToFormat, PictureLettersAndLiterals) {
 }
 
 TEST(AbsTimeToString, EventLogFormInEveryZone) {
-    EXPECT_EQ(
-        Print(kSample, nullptr, nullptr, 3, Zone::Local, false, nullptr, Separator::FromLocale),
-        u"3/7/2021 11:05:09.123 AM");
-    EXPECT_EQ(Print(kSample, nullptr, nullptr, 3, Zone::SystemLocal, false, nullptr,
+    EXPECT_EQ(Print(kSample, nullptr, nullptr, 3, Zone::Local, Order::DateFirst, nullptr,
                     Separator::FromLocale),
               u"3/7/2021 11:05:09.123 AM");
-    EXPECT_EQ(
-        Print(kSample, nullptr, nullptr, 3, Zone::Universal, false, nullptr, Separator::FromLocale),
-        u"3/7/2021 4:05:09.123 PM");
+    EXPECT_EQ(Print(kSample, nullptr, nullptr, 3, Zone::SystemLocal, Order::DateFirst, nullptr,
+                    Separator::FromLocale),
+              u"3/7/2021 11:05:09.123 AM");
+    EXPECT_EQ(Print(kSample, nullptr, nullptr, 3, Zone::Universal, Order::DateFirst, nullptr,
+                    Separator::FromLocale),
+              u"3/7/2021 4:05:09.123 PM");
     EXPECT_EQ(Print(kSample, nullptr, nullptr, 0, Zone::Local), u"3/7/2021 11:05:09 AM");
     // Any other zone counts as Local, any other separator as the locale's.
-    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 3, static_cast<Zone>(7), false, nullptr,
+    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 3, static_cast<Zone>(7), Order::DateFirst, nullptr,
                     static_cast<Separator>(9)),
               u"11:05:09.123");
     EXPECT_EQ(Print(Utc(2021, 3, 7, 5, 0, 0), nullptr, nullptr, 0, Zone::Local),
@@ -166,22 +167,25 @@ TEST(AbsTimeToString, PartsSuffixAndOrder) {
     EXPECT_EQ(Print(kSample, u"", u"%H", 0, Zone::Local), u"11");
     EXPECT_EQ(Print(kSample, u"%Y", u"", 3, Zone::Local), u"2021");
     EXPECT_EQ(Print(kSample, u"", u"", 3, Zone::Local), u"");
-    EXPECT_EQ(Print(kSample, u"%Y", u"%H", 0, Zone::Local, true), u"11 2021");
-    EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, true), u"2021");
-    EXPECT_EQ(Print(kSample, u"%Y", u"%H:%M:%S", 2, Zone::Local, false, u"%p"),
+    EXPECT_EQ(Print(kSample, u"%Y", u"%H", 0, Zone::Local, Order::TimeFirst), u"11 2021");
+    EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, Order::TimeFirst), u"2021");
+    EXPECT_EQ(Print(kSample, u"%Y", u"%H:%M:%S", 2, Zone::Local, Order::DateFirst, u"%p"),
               u"2021 11:05:09.12 AM");
-    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 2, Zone::Local, false, u"(%S)"),
+    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 2, Zone::Local, Order::DateFirst, u"(%S)"),
               u"11:05:09.12 (09.12)");
-    EXPECT_EQ(Print(kSample, u"", u"%H", 0, Zone::Local, false, u""), u"11");
-    EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, false, u"%p"), u"2021");
+    EXPECT_EQ(Print(kSample, u"", u"%H", 0, Zone::Local, Order::DateFirst, u""), u"11");
+    EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, Order::DateFirst, u"%p"), u"2021");
 }
 
 TEST(AbsTimeToString, DecimalSeparators) {
-    EXPECT_EQ(Print(kSample, u"", u"%S", 3, Zone::Local, false, nullptr, Separator::Point),
-              u"09.123");
-    EXPECT_EQ(Print(kSample, u"", u"%S", 3, Zone::Local, false, nullptr, Separator::Comma),
-              u"09,123");
-    EXPECT_EQ(Print(kSample, u"", u"%S", 3, Zone::Local, false, nullptr, Separator::FromLocale),
+    EXPECT_EQ(
+        Print(kSample, u"", u"%S", 3, Zone::Local, Order::DateFirst, nullptr, Separator::Point),
+        u"09.123");
+    EXPECT_EQ(
+        Print(kSample, u"", u"%S", 3, Zone::Local, Order::DateFirst, nullptr, Separator::Comma),
+        u"09,123");
+    EXPECT_EQ(Print(kSample, u"", u"%S", 3, Zone::Local, Order::DateFirst, nullptr,
+                    Separator::FromLocale),
               u"09.123");
 }
 
