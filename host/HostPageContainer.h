@@ -16,7 +16,7 @@ class HostPageContainer final : public contract::PageContainer {
     ~HostPageContainer() override;
 
     contract::DialogContext* GetDialogContext() override;
-    void Reserved50() override { log.Record("Reserved50"); }
+    void ReservedFirstAdded() override { log.Record("ReservedFirstAdded"); }
 
     CallLog log;
 

@@ -54,13 +54,15 @@ class EventListener {
     virtual void OnEvent(DialogEvent& event) = 0;  // slot 1
 };
 
-// The host's widget that shows the page. QWidget's own operations come first;
-// the container adds two.
+// The host's widget that shows the page. QWidget's own operations come first
+// (slots 0 to 49 in the host's toolkit; another toolkit version counts its
+// own); the container adds two.
 class PageContainer : public QWidget {
   public:
     using QWidget::QWidget;
 
-    virtual void Reserved50() = 0;
+    // The container's first added operation, which the page never calls.
+    virtual void ReservedFirstAdded() = 0;
     virtual DialogContext* GetDialogContext() = 0;  // second added slot
 
   protected:

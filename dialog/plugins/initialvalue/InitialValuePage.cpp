@@ -149,22 +149,13 @@ bool InitialValuePage::ShowHelp() {
     return dialogContext->OpenHelpTopic("initial_value_page.html", helpFile) == 0;
 }
 
-std::int32_t InitialValuePage::TypeCodeOf(TypeHandle type) {
-    // A host that writes no code gets no pane.
+const DataType* InitialValuePage::DataTypeOf(Variable& variable) {
+    // The variable before the services: the order hosts see.
+    const TypeHandle type = variable.GetDataType();
+    // A host that writes no code gets no editor.
     std::int32_t code = -1;
     dialogContext->GetServices()->GetTypeCode(type, &code, nullptr, nullptr);
-    return code;
-}
-
-std::int32_t InitialValuePage::PaneIndexForType(TypeHandle type) {
-    const std::int32_t index = PaneForTypeCode(TypeCodeOf(type));
-    if (index == kNoPane) {
-        // 103 is the site's fixed identifier, which logs compare; not a line
-        // number.
-        zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
-                                  "dialog/plugins/initialvalue/InitialValuePage", 103);
-    }
-    return index;
+    return FindDataType(code);
 }
 
 _AnalogPane* InitialValuePage::AnalogPane() const {
@@ -175,9 +166,10 @@ _StringPane* InitialValuePage::StringPane() const {
     return dynamic_cast<_StringPane*>(stack->widget(kStringPane));
 }
 
-void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const DllString& text) {
+void InitialValuePage::ShowValue(const DataType& type, const DllString& text) {
+    const PaneIndex index = type.pane;
     if (index == kAnalogPane) {
-        AnalogPane()->ConfigureForType(code);
+        AnalogPane()->ConfigureForType(&type);
     }
     stack->setCurrentIndex(index);
     stack->setEnabled(true);
@@ -202,6 +194,10 @@ void InitialValuePage::ShowValue(std::int32_t index, std::int32_t code, const Dl
 }
 
 void InitialValuePage::ShowNoEditor() {
+    // 103 is the site's fixed identifier, which logs compare; not a line
+    // number.
+    zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
+                              "dialog/plugins/initialvalue/InitialValuePage", 103);
     stack->setEnabled(false);
     editorShown = false;
 }
@@ -210,13 +206,12 @@ void InitialValuePage::LoadVariable(Variable& variable) {
     DllString text;
     variable.GetProperty(DllString(kValueKey), text);
 
-    const std::int32_t code = TypeCodeOf(variable.GetDataType());
-    const std::int32_t index = PaneIndexForType(variable.GetDataType());
-    if (index == kNoPane) {
+    const DataType* type = DataTypeOf(variable);
+    if (type == nullptr) {
         ShowNoEditor();
         return;
     }
-    ShowValue(index, code, text);
+    ShowValue(*type, text);
 }
 
 void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
@@ -227,8 +222,9 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
     }
     variable.AddPropertyGroup(group);
     // No pane shows a value of this type, so there is none to write: the
-    // stored text stays as it is. Load has reported the type already.
-    if (PaneForTypeCode(TypeCodeOf(variable.GetDataType())) == kNoPane) {
+    // stored text stays as it is. Load has reported the type already. Asked
+    // anew, not kept from the load: a host sees every store ask for the type.
+    if (DataTypeOf(variable) == nullptr) {
         return;
     }
 
@@ -251,28 +247,31 @@ void InitialValuePage::OnEvent(DialogEvent& event) {
     }
     Variable& variable = *event.GetVariable().variable;
     const bool hasValue = variable.HasPropertyGroup(DllString(kGroupName));
-    const std::int32_t index = PaneIndexForType(variable.GetDataType());
-    if (index == kNoPane) {
+    const DataType* type = DataTypeOf(variable);
+    if (type == nullptr) {
         ShowNoEditor();
         return;
     }
     // From a type without an editor the shown pane holds nothing of the
     // variable's, even when it is the new type's: the stored text is read anew.
-    if (editorShown && index == stack->currentIndex()) {
-        if (index == kAnalogPane) {
+    if (editorShown && type->pane == stack->currentIndex()) {
+        if (type->pane == kAnalogPane) {
             // Another number type: the spin box brings the shown value into
             // the new range and decimals at once, so the next store writes it
             // in range. Nothing is read or written now.
-            AnalogPane()->ConfigureForType(TypeCodeOf(variable.GetDataType()));
+            AnalogPane()->ConfigureForType(type);
         }
         return;
     }
     if (!hasValue) {
         // Nothing stored to re-encode: the new type's editor with its zero value.
-        ShowValue(index, TypeCodeOf(variable.GetDataType()), DllString());
+        ShowValue(*type, DllString());
         return;
     }
-    // Re-read under the new data type and write back in its text form.
+    // Re-read under the new data type and write back in its text form, by
+    // the page's operations as the host calls them, through the page
+    // interface (a plain call would dispatch alike): each asks for the type
+    // itself.
     Page& self = *this;
     self.LoadVariable(variable);
     self.StoreVariable(variable, true);

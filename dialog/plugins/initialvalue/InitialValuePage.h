@@ -2,8 +2,6 @@
 // type, that shows and edits the text kept in "Initial Value:Value".
 #pragma once
 
-#include <cstdint>
-
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "qv/zel/RefCounted.h"
@@ -41,16 +39,16 @@ class InitialValuePage
     void OnEvent(DialogEvent& event) override;
 
   private:
-    // The type's PaneIndex; kNoPane, once reported, for a type without an editor.
-    std::int32_t PaneIndexForType(TypeHandle type);
-    std::int32_t TypeCodeOf(TypeHandle type);
+    // The entry of the variable's data type in kDataTypes, or null for a type
+    // without an editor: the one place that asks the host for the type.
+    const DataType* DataTypeOf(Variable& variable);
     _AnalogPane* AnalogPane() const;
     _StringPane* StringPane() const;
-    // Makes the pane of the index, set up for the type code, current and shows
-    // the text in it; a text the pane cannot read shows the pane's zero value.
-    void ShowValue(std::int32_t index, std::int32_t code, const zel::DllString& text);
-    // A type without an editor: the shown pane stays, disabled, so that
-    // nothing is typed that no store would keep.
+    // Makes the type's pane, set up for the type, current and shows the text
+    // in it; a text the pane cannot read shows the pane's zero value.
+    void ShowValue(const DataType& type, const zel::DllString& text);
+    // A type without an editor: reported, and the shown pane stays, disabled,
+    // so that nothing is typed that no store would keep.
     void ShowNoEditor();
 
     DialogContext* dialogContext = nullptr;

@@ -126,12 +126,12 @@ void _AnalogPane::SetValue(const QVariant& value) {
     }
 }
 
-void _AnalogPane::ConfigureForType(std::int32_t code) {
-    // Setting up twice for one code leaves the spin box as once does.
-    if (configured && code == configuredCode) {
+void _AnalogPane::ConfigureForType(const DataType* type) {
+    // Setting up twice for one type leaves the spin box as once does. Each
+    // code has one entry, and every code without one sets up alike.
+    if (configured && type == configuredType) {
         return;
     }
-    const DataType* type = FindDataType(code);
     const bool number = type != nullptr && type->pane == kAnalogPane;
     spinBox->setDecimals(number ? type->decimals : 0);
     spinBox->setSingleStep(number ? type->step : 1.0);
@@ -139,7 +139,7 @@ void _AnalogPane::ConfigureForType(std::int32_t code) {
         spinBox->setRange(type->minimum, type->maximum);
     }
     configured = true;
-    configuredCode = code;
+    configuredType = type;
 }
 
 // ---- _BitArrayPane ----

@@ -5,16 +5,23 @@
 #include <QVariant>
 #include <QWidget>
 
-#include <cstdint>
 #include <string>
 
 class QDoubleSpinBox;
 class QLineEdit;
 class QRadioButton;
 
+namespace qv::variable::dialog {
+struct DataType;
+}
+
 namespace qv::variable::dialog::plugins {
 
 class HexSpinBox;
+
+// The panes keep the leading underscore of their names: the host sees them
+// as the widgets' class names, and the host's translators find the panes'
+// texts under them, as their translation contexts.
 
 // The page reads and writes a pane's value as a variant. The page never
 // deletes a pane through this interface (the widgets belong to the host's
@@ -39,10 +46,11 @@ class _AnalogPane : public QWidget, public _Pane {
     QVariant GetValue() override;
     void SetValue(const QVariant& value) override;
 
-    // Decimals, step and range of the number type's entry in kDataTypes; any
-    // other code sets whole-number steps and leaves the range. The code the
-    // spin box is set up for already changes nothing.
-    void ConfigureForType(std::int32_t code);
+    // Decimals, step and range of a number type's entry in kDataTypes; any
+    // other entry, and null (a type without an editor), sets whole-number
+    // steps and leaves the range. The type the spin box is set up for already
+    // changes nothing.
+    void ConfigureForType(const DataType* type);
 
     QDoubleSpinBox* spinBox = nullptr;
 
@@ -50,7 +58,7 @@ class _AnalogPane : public QWidget, public _Pane {
     // Setting up is not free: the spin box rounds its range to the decimals,
     // and the double range at 8 decimals is a 309-digit number each time.
     bool configured = false;
-    std::int32_t configuredCode = 0;
+    const DataType* configuredType = nullptr;
 };
 
 // 32-bit bit patterns, in hexadecimal. Takes unsigned 32-bit variants only.

@@ -85,7 +85,7 @@ struct FirstSlotAfterQWidget : QWidget {
 TEST(ContractSlotsTest, TheContainersDialogContextIsItsSecondAddedSlot) {
     const std::ptrdiff_t first = SlotOf(&FirstSlotAfterQWidget::Added);
     EXPECT_GT(first, 40);
-    EXPECT_EQ(SlotOf(&dialog::PageContainer::Reserved50), first);
+    EXPECT_EQ(SlotOf(&dialog::PageContainer::ReservedFirstAdded), first);
     EXPECT_EQ(SlotOf(&dialog::PageContainer::GetDialogContext), first + 1);
 }
 

@@ -31,9 +31,11 @@
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
+#include "dialog/plugins/initialvalue/Page.h"
 #include "support/QtApplication.h"
 #include "support/VirtualSlot.h"
 
+using qv::variable::dialog::FindDataType;
 using qv::variable::dialog::plugins::_AnalogPane;
 using qv::variable::dialog::plugins::_BitArrayPane;
 using qv::variable::dialog::plugins::_BooleanPane;
@@ -326,7 +328,7 @@ void ExpectSetUpFor(const _AnalogPane& pane, const NumberSetUp& c) {
 TEST(AnalogPaneTest, ConfigureForTypeSetsDecimalsStepAndRange) {
     _AnalogPane pane;
     for (const auto& c : kNumberSetUps) {
-        pane.ConfigureForType(c.code);
+        pane.ConfigureForType(FindDataType(c.code));
         ExpectSetUpFor(pane, c);
     }
     EXPECT_EQ(kFloatMax, static_cast<double>(std::numeric_limits<float>::max()));
@@ -341,10 +343,10 @@ TEST(AnalogPaneTest, EveryChangeOfTypeCodeSetsUpAgain) {
         for (const auto& second : kNumberSetUps) {
             SCOPED_TRACE(std::to_string(first.code) + " to " + std::to_string(second.code));
             _AnalogPane pane;
-            pane.ConfigureForType(first.code);
-            pane.ConfigureForType(second.code);
+            pane.ConfigureForType(FindDataType(first.code));
+            pane.ConfigureForType(FindDataType(second.code));
             ExpectSetUpFor(pane, second);
-            pane.ConfigureForType(first.code);
+            pane.ConfigureForType(FindDataType(first.code));
             ExpectSetUpFor(pane, first);
             pane.SetValue(QVariant(kDoubleMax));
             EXPECT_EQ(pane.GetValue().toDouble(), first.maximum);
@@ -352,8 +354,8 @@ TEST(AnalogPaneTest, EveryChangeOfTypeCodeSetsUpAgain) {
             EXPECT_EQ(pane.spinBox->text(), first.decimals == 8   ? QStringLiteral("-0.75000000")
                                             : first.minimum < 0.0 ? QStringLiteral("-1")
                                                                   : QStringLiteral("0"));
-            pane.ConfigureForType(dialog::kTypeBoolean);
-            pane.ConfigureForType(first.code);
+            pane.ConfigureForType(FindDataType(dialog::kTypeBoolean));
+            pane.ConfigureForType(FindDataType(first.code));
             ExpectSetUpFor(pane, first);
         }
     }
@@ -364,14 +366,14 @@ TEST(AnalogPaneTest, OtherCodesTakeWholeStepsAndKeepTheRange) {
     for (const std::int32_t other :
          {10, 11, 12, 13, 14, -1, std::numeric_limits<std::int32_t>::min(),
           std::numeric_limits<std::int32_t>::max()}) {
-        pane.ConfigureForType(dialog::kTypeInt16);
-        pane.ConfigureForType(other);
+        pane.ConfigureForType(FindDataType(dialog::kTypeInt16));
+        pane.ConfigureForType(FindDataType(other));
         EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
         EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
         EXPECT_EQ(pane.spinBox->minimum(), -32768.0) << other;
         EXPECT_EQ(pane.spinBox->maximum(), 32767.0) << other;
-        pane.ConfigureForType(dialog::kTypeFloat64);
-        pane.ConfigureForType(other);
+        pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
+        pane.ConfigureForType(FindDataType(other));
         EXPECT_EQ(pane.spinBox->decimals(), 0) << other;
         EXPECT_EQ(pane.spinBox->singleStep(), 1.0) << other;
         EXPECT_EQ(pane.spinBox->maximum(), kDoubleMax) << other;
@@ -400,7 +402,7 @@ TEST(AnalogPaneTest, ValuesAreRoundedAndClampedForTheType) {
     };
     _AnalogPane pane;
     for (const auto& c : cases) {
-        pane.ConfigureForType(c.code);
+        pane.ConfigureForType(FindDataType(c.code));
         pane.SetValue(QVariant(c.given));
         const QVariant value = pane.GetValue();
         EXPECT_EQ(value.userType(), static_cast<int>(QMetaType::Double));
@@ -413,7 +415,7 @@ TEST(AnalogPaneTest, ValuesAreRoundedAndClampedForTheType) {
 
 TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
     _AnalogPane pane;
-    pane.ConfigureForType(dialog::kTypeFloat64);
+    pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
     pane.SetValue(QVariant(2.5));
     EXPECT_EQ(pane.GetValue().toDouble(), 2.5);
     pane.SetValue(QVariant(7));
@@ -452,7 +454,7 @@ TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
                          QLocale::languageToString(c.language).toStdString() +
                          (keyByKey ? ", key by key" : ", at once"));
             _AnalogPane pane;
-            pane.ConfigureForType(dialog::kTypeFloat64);
+            pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
             pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
             pane.SetValue(QVariant(1.5));
             pane.spinBox->selectAll();
@@ -477,7 +479,7 @@ TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
 TEST(AnalogPaneTest, AGroupSeparatorIsToldAtTheField) {
     _AnalogPane pane;
     pane.show();
-    pane.ConfigureForType(dialog::kTypeFloat64);
+    pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
     pane.spinBox->clear();
     HideToolTip();
     QTest::keyClicks(pane.spinBox, "3x");
