@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/Io.h"
 #include "platform/Registry.h"
+#include "qv/zel/osdep/path.h"
 #include "platform/Thread.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
@@ -80,21 +81,6 @@ std::u16string_view LastName(std::u16string_view path) {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    const auto fold = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether the open file goes by the name it was opened with. Where a system
 // follows a link at the path although asked not to, the path it resolved
 // names the link's target instead; a system that gives no answer leaves the
@@ -111,8 +97,8 @@ bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path,
     if (length == 0 || length >= 1024) {
         return true;
     }
-    return SameName(LastName(std::u16string_view(resolved, length)),
-                    LastName(std::u16string_view(path.Text(), path.Size())));
+    return SameFileName(LastName(std::u16string_view(resolved, length)),
+                        LastName(std::u16string_view(path.Text(), path.Size())));
 }
 
 // Where the lock lies: 2^62, beyond the end of any file.
@@ -290,16 +276,17 @@ void BinaryFile::Unlock() {
     platform::UnlockFileEx(handle, 0, 1, 0, &at);
 }
 
-std::int64_t BinaryFile::Links() {
+bool BinaryFile::Information(platform::BY_HANDLE_FILE_INFORMATION& info) {
     if (!IsOpen()) {
-        return -1;
+        return false;
     }
     const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    return platform::GetFileInformationByHandle(handle, &info) != 0;
+}
+
+std::int64_t BinaryFile::Links() {
     platform::BY_HANDLE_FILE_INFORMATION info{};
-    if (!platform::GetFileInformationByHandle(handle, &info)) {
-        return -1;
-    }
-    return info.nNumberOfLinks;
+    return Information(info) ? std::int64_t{info.nNumberOfLinks} : -1;
 }
 
 bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
@@ -309,12 +296,8 @@ bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
 }
 
 std::int64_t BinaryFile::Length() {
-    if (!IsOpen()) {
-        return -1;
-    }
-    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
     platform::BY_HANDLE_FILE_INFORMATION info{};
-    if (!platform::GetFileInformationByHandle(handle, &info)) {
+    if (!Information(info)) {
         return -1;
     }
     return static_cast<std::int64_t>(std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/File.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/HeldFolders.h"
 
@@ -106,6 +107,8 @@ class BinaryFile {
 
   private:
     bool LockRange(std::uint32_t mode, std::uint32_t patienceMs);
+    // What the system tells of the open file; false when closed or on failure.
+    bool Information(platform::BY_HANDLE_FILE_INFORMATION& info);
 
     std::int32_t descriptor = -1;
 };

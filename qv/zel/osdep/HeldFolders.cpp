@@ -28,23 +28,6 @@ DllWString FinalPathOf(platform::HANDLE handle) {
     return DllWString();
 }
 
-// Final paths of one system, compared as its file names are: letters of
-// either case alike.
-bool SamePath(std::u16string_view a, std::u16string_view b) {
-    const auto fold = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Whether `inner` is `name` directly in the folder whose final path is
 // `outer`, by final paths. Compared in place: an append asks this of its
 // file every time, and takes no storage.
@@ -54,9 +37,9 @@ bool IsIn(std::u16string_view inner, std::u16string_view outer, std::u16string_v
     }
     const std::size_t separator = outer.back() == u'\\' ? 0 : 1;
     return inner.size() == outer.size() + separator + name.size() &&
-           SamePath(inner.substr(0, outer.size()), outer) &&
+           SameFileName(inner.substr(0, outer.size()), outer) &&
            (separator == 0 || inner[outer.size()] == u'\\') &&
-           SamePath(inner.substr(outer.size() + separator), name);
+           SameFileName(inner.substr(outer.size() + separator), name);
 }
 
 std::u16string_view View(const DllWString& text) {

@@ -84,6 +84,21 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative) {
     return DllWString(DllWString(base, DllWString(u"\\")), relative);
 }
 
+bool SameFileName(std::u16string_view a, std::u16string_view b) {
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 DllWString GetFileName(const DllWString& path) {
     const std::uint32_t size = path.Size();
     const char16_t* text = path.Text();

@@ -1,6 +1,8 @@
 // Windows paths in wide text; the separator is the backslash alone.
 #pragma once
 
+#include <string_view>
+
 #include "platform/Types.h"
 #include "qv/zel/DllString.h"
 
@@ -17,6 +19,10 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative);
 // The text after the last backslash (all of it without one); empty for a
 // bare drive such as "C:".
 DllWString GetFileName(const DllWString& path);
+
+// Whether two names or final paths name the same file, as the file system
+// compares them: letters A to Z of either case alike.
+bool SameFileName(std::u16string_view a, std::u16string_view b);
 
 // The system's temporary directory as it reports it, normally ending in a
 // backslash; empty when it cannot report one.
