@@ -315,31 +315,38 @@ Read ReadWhole(BinaryFile& file, Snapshot& snapshot) {
 
 // ---- printing ----
 
-// A byte JSON holds only escaped: '"', '\\' and the control characters.
-void AppendJsonEscape(unsigned char c, std::string& out) {
+// A byte JSON holds only escaped: '"', '\\' and the control characters,
+// written at `p`, which has room for six bytes; returns the end.
+char* PutJsonEscape(unsigned char c, char* p) {
     static const char kHex[] = "0123456789abcdef";
+    *p++ = '\\';
     switch (c) {
         case '"':
-            out += "\\\"";
-            break;
         case '\\':
-            out += "\\\\";
+            *p++ = static_cast<char>(c);
             break;
         case '\n':
-            out += "\\n";
+            *p++ = 'n';
             break;
         case '\r':
-            out += "\\r";
+            *p++ = 'r';
             break;
         case '\t':
-            out += "\\t";
+            *p++ = 't';
             break;
         default:
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            std::memcpy(p, "u00", 3);
+            p += 3;
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
             break;
     }
+    return p;
+}
+
+void AppendJsonEscape(unsigned char c, std::string& out) {
+    char escape[6];
+    out.append(escape, static_cast<std::size_t>(PutJsonEscape(c, escape) - escape));
 }
 
 void AppendJsonString(std::string_view utf8, std::string& out) {
@@ -445,14 +452,20 @@ bool EightPlain(const char* p) {
 bool PutAsciiJsonCell(std::string_view cell, char*& at) {
     char* p = at;
     *p++ = '"';
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        while (i + 8 <= cell.size() && EightPlain(cell.data() + i)) {
+    // Eight plain bytes are copied together; the eight bytes from one that is
+    // not are taken one at a time, so that the word test is not made again
+    // at each byte before it.
+    for (std::size_t i = 0, alone = 0; i < cell.size(); ++i) {
+        while (i >= alone && i + 8 <= cell.size() && EightPlain(cell.data() + i)) {
             std::memcpy(p, cell.data() + i, 8);
             p += 8;
             i += 8;
         }
         if (i == cell.size()) {
             break;
+        }
+        if (i >= alone) {
+            alone = i + 8;
         }
         const auto c = static_cast<unsigned char>(cell[i]);
         if (kPlain.plain[c]) {
@@ -472,10 +485,7 @@ bool PutAsciiJsonCell(std::string_view cell, char*& at) {
             *p++ = unescaped;
             continue;
         }
-        std::string escape;
-        AppendJsonEscape(static_cast<unsigned char>(unescaped), escape);
-        std::memcpy(p, escape.data(), escape.size());
-        p += escape.size();
+        p = PutJsonEscape(static_cast<unsigned char>(unescaped), p);
     }
     *p++ = '"';
     at = p;
@@ -483,8 +493,15 @@ bool PutAsciiJsonCell(std::string_view cell, char*& at) {
 }
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 9 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Characters a terminal would act on are shown as '?'.
