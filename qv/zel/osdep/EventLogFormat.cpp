@@ -211,16 +211,18 @@ std::string_view Trimmed(const char* row, const Cell& cell) {
     std::size_t end = cell.length;
     // Most of a cell is filler: compared 32 bytes, then 8, at a time.
     constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-    for (std::uint64_t words[4] = {}; end >= 32; end -= 32) {
-        std::memcpy(words, text + end - 32, 32);
-        if (((words[0] ^ kSpaces) | (words[1] ^ kSpaces) | (words[2] ^ kSpaces) |
-             (words[3] ^ kSpaces)) != 0) {
+    const auto differs = [&](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        return word ^ kSpaces;
+    };
+    for (; end >= 32; end -= 32) {
+        if ((differs(end - 32) | differs(end - 24) | differs(end - 16) | differs(end - 8)) != 0) {
             break;
         }
     }
-    for (std::uint64_t word = 0; end >= 8; end -= 8) {
-        std::memcpy(&word, text + end - 8, 8);
-        if (word != kSpaces) {
+    for (; end >= 8; end -= 8) {
+        if (differs(end - 8) != 0) {
             break;
         }
     }
