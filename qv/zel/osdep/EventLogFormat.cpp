@@ -209,26 +209,21 @@ namespace {
 std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
-    // Most of a cell is filler: compared 32 bytes, then 8, at a time.
-    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-    const auto differs = [&](std::size_t at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + at, 8);
-        return word ^ kSpaces;
+    // Most of a cell is filler: passed 32 bytes at a time, and what is left
+    // of it, fewer than 32 bytes, in halving steps.
+    constexpr char kSpaces[] = "                                ";
+    static_assert(sizeof kSpaces == 33);
+    const auto blank = [&](std::size_t n) {
+        return end >= n && std::memcmp(text + end - n, kSpaces, n) == 0;
     };
-    for (; end >= 32; end -= 32) {
-        if ((differs(end - 32) | differs(end - 24) | differs(end - 16) | differs(end - 8)) != 0) {
-            break;
-        }
+    while (blank(32)) {
+        end -= 32;
     }
-    for (; end >= 8; end -= 8) {
-        if (differs(end - 8) != 0) {
-            break;
-        }
-    }
-    while (end > 0 && text[end - 1] == ' ') {
-        --end;
-    }
+    end -= blank(16) ? 16 : 0;
+    end -= blank(8) ? 8 : 0;
+    end -= blank(4) ? 4 : 0;
+    end -= blank(2) ? 2 : 0;
+    end -= blank(1) ? 1 : 0;
     return std::string_view(text, end);
 }
 
