@@ -315,31 +315,38 @@ Read ReadWhole(BinaryFile& file, Snapshot& snapshot) {
 
 // ---- printing ----
 
-// A byte JSON holds only escaped: '"', '\\' and the control characters.
-void AppendJsonEscape(unsigned char c, std::string& out) {
+// A byte JSON holds only escaped: '"', '\\' and the control characters,
+// written at `p`, which has room for six bytes; returns the end.
+char* PutJsonEscape(unsigned char c, char* p) {
     static const char kHex[] = "0123456789abcdef";
+    *p++ = '\\';
     switch (c) {
         case '"':
-            out += "\\\"";
-            break;
         case '\\':
-            out += "\\\\";
+            *p++ = static_cast<char>(c);
             break;
         case '\n':
-            out += "\\n";
+            *p++ = 'n';
             break;
         case '\r':
-            out += "\\r";
+            *p++ = 'r';
             break;
         case '\t':
-            out += "\\t";
+            *p++ = 't';
             break;
         default:
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            std::memcpy(p, "u00", 3);
+            p += 3;
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
             break;
     }
+    return p;
+}
+
+void AppendJsonEscape(unsigned char c, std::string& out) {
+    char escape[6];
+    out.append(escape, static_cast<std::size_t>(PutJsonEscape(c, escape) - escape));
 }
 
 void AppendJsonString(std::string_view utf8, std::string& out) {
@@ -431,13 +438,12 @@ bool EightPlain(const char* p) {
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     std::uint64_t x = 0;
     std::memcpy(&x, p, 8);
-    // With no high bit set, (x - n ones) & ~x & highs marks the bytes below n.
-    const auto below = [&](std::uint64_t y, unsigned n) {
-        return ((y - kOnes * n) & ~y & kHighs) != 0;
-    };
-    const auto has = [&](unsigned char c) { return below(x ^ (kOnes * c), 1); };
-    return (x & kHighs) == 0 && !below(x, 0x20) && !has(0x7F) && !has('"') && !has('\\') &&
-           !has('&');
+    // With no high bit in x, no byte carries into the next: y - n ones sets
+    // the high bit of each byte of y below n (and, borrowing, maybe of those
+    // above it), x + ones that of each 0x7F. A high bit in x shows as itself.
+    const auto zeroAt = [&](unsigned char c) { return (x ^ (kOnes * c)) - kOnes; };
+    return ((x | (x + kOnes) | (x - kOnes * 0x20) | zeroAt('"') | zeroAt('\\') | zeroAt('&')) &
+            kHighs) == 0;
 }
 
 // The ASCII cell as a JSON string at `at`, which has room for six bytes a
@@ -445,37 +451,41 @@ bool EightPlain(const char* p) {
 bool PutAsciiJsonCell(std::string_view cell, char*& at) {
     char* p = at;
     *p++ = '"';
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        while (i + 8 <= cell.size() && EightPlain(cell.data() + i)) {
-            std::memcpy(p, cell.data() + i, 8);
+    const char* from = cell.data();
+    const char* const end = from + cell.size();
+    for (;;) {
+        // Eight plain bytes are copied together, those before the next byte
+        // that is not one at a time: the word test fails once a byte that
+        // needs more than a copy.
+        while (end - from >= 8 && EightPlain(from)) {
+            std::memcpy(p, from, 8);
             p += 8;
-            i += 8;
+            from += 8;
         }
-        if (i == cell.size()) {
+        while (from != end && kPlain.plain[static_cast<unsigned char>(*from)]) {
+            *p++ = *from++;
+        }
+        if (from == end) {
             break;
         }
-        const auto c = static_cast<unsigned char>(cell[i]);
-        if (kPlain.plain[c]) {
-            *p++ = static_cast<char>(c);
-            continue;
-        }
+        const auto c = static_cast<unsigned char>(*from);
         if (c >= 0x80) {
             return false;
         }
         char unescaped = static_cast<char>(c);
+        std::size_t n = 1;
         if (c == '&') {
-            const std::size_t n = layout::EscapeAt(cell.substr(i), unescaped);
-            i += n == 0 ? 0 : n - 1;
+            n = std::max<std::size_t>(
+                1, layout::EscapeAt(std::string_view(from, static_cast<std::size_t>(end - from)),
+                                    unescaped));
         }
+        from += n;
         if (unescaped != '"' && unescaped != '\\' &&
             static_cast<unsigned char>(unescaped) >= 0x20 && unescaped != 0x7F) {
             *p++ = unescaped;
             continue;
         }
-        std::string escape;
-        AppendJsonEscape(static_cast<unsigned char>(unescaped), escape);
-        std::memcpy(p, escape.data(), escape.size());
-        p += escape.size();
+        p = PutJsonEscape(static_cast<unsigned char>(unescaped), p);
     }
     *p++ = '"';
     at = p;
@@ -483,8 +493,15 @@ bool PutAsciiJsonCell(std::string_view cell, char*& at) {
 }
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 9 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Characters a terminal would act on are shown as '?'.
@@ -1050,8 +1067,11 @@ void AppendJsonRow(const char* row, std::uint32_t number, bool newest, std::stri
     thread_local std::string scratch;
     thread_local std::string utf8;
     thread_local std::string converted;
-    const auto field = [&](std::string_view name, std::string_view cell, bool numeric) {
-        put(name);
+    // A field's name is taken as the literal it is, so that it is copied at
+    // a length known when compiled.
+    const auto field = [&](const auto& name, std::string_view cell, bool numeric) {
+        std::memcpy(at, name, sizeof name - 1);
+        at += sizeof name - 1;
         if (numeric && AllDigits(cell)) {
             put(cell);
             return;

@@ -209,25 +209,23 @@ namespace {
 std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
-    // Most of a cell is filler: compared eight bytes at a time.
-    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-    for (std::uint64_t word = 0; end >= 8; end -= 8) {
-        std::memcpy(&word, text + end - 8, 8);
-        if (word != kSpaces) {
-            break;
-        }
+    // Most of a cell is filler: passed 32 bytes at a time, and what is left
+    // of it, fewer than 32 bytes, in halving steps.
+    constexpr char kSpaces[] = "                                ";
+    static_assert(sizeof kSpaces == 33);
+    const auto blank = [&](std::size_t n) {
+        return end >= n && std::memcmp(text + end - n, kSpaces, n) == 0;
+    };
+    while (blank(32)) {
+        end -= 32;
     }
-    while (end > 0 && text[end - 1] == ' ') {
-        --end;
-    }
+    end -= blank(16) ? 16 : 0;
+    end -= blank(8) ? 8 : 0;
+    end -= blank(4) ? 4 : 0;
+    end -= blank(2) ? 2 : 0;
+    end -= blank(1) ? 1 : 0;
     return std::string_view(text, end);
 }
-
-struct Escape {
-    std::string_view escaped;
-    char plain;
-};
-constexpr Escape kEscapes[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
 
 }  // namespace
 
@@ -240,16 +238,27 @@ std::size_t EscapeAt(std::string_view text, char& plain) {
     if (text.size() < 4 || text[0] != '&') {
         return 0;
     }
-    for (const Escape& e : kEscapes) {
-        if (e.escaped[1] != text[1]) {
-            continue;
+    // The second byte names the one escape it can be, compared at its fixed
+    // length: a log holds these four alone, and is read by the hundred thousand.
+    const auto is = [&](const char* escaped, std::size_t size, char to) {
+        if (text.size() < size || std::memcmp(text.data(), escaped, size) != 0) {
+            return std::size_t{0};
         }
-        if (text.compare(0, e.escaped.size(), e.escaped) == 0) {
-            plain = e.plain;
-            return e.escaped.size();
-        }
+        plain = to;
+        return size;
+    };
+    switch (text[1]) {
+        case 'a':
+            return is("&amp;", 5, '&');
+        case 'l':
+            return is("&lt;", 4, '<');
+        case 'g':
+            return is("&gt;", 4, '>');
+        case 'q':
+            return is("&quot;", 6, '"');
+        default:
+            return 0;
     }
-    return 0;
 }
 
 void AppendUnescaped(std::string_view cell, std::string& out) {
