@@ -85,11 +85,11 @@ std::u16string_view LastName(std::u16string_view path) {
 // follows a link at the path although asked not to, the path it resolved
 // names the link's target instead; a system that gives no answer leaves the
 // other checks to stand alone.
-bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path,
-                        const HeldFolders* folder) {
+bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path, const HeldFolders* folder,
+                        HeldFolders::Unanswered unanswered = HeldFolders::Unanswered::Refused) {
     if (folder != nullptr) {
         const std::u16string_view name = LastName(std::u16string_view(path.Text(), path.Size()));
-        return folder->HoldsFile(handle, name);
+        return folder->HoldsFile(handle, name, unanswered);
     }
     platform::WCHAR resolved[1024];
     const platform::DWORD length =
@@ -290,9 +290,17 @@ std::int64_t BinaryFile::Links() {
 }
 
 bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
-    return Links() == 1 && OpenedByItsOwnName(reinterpret_cast<platform::HANDLE>(
-                                                  platform::_get_osfhandle(descriptor)),
-                                              path, folder);
+    // Asked at every append: only an answer that the file moved counts. A
+    // system that tells nothing this time (Wine, busy with other writers,
+    // now and then) gives no sign of a move, and the file was checked when
+    // it was opened.
+    const std::int64_t links = Links();
+    if (links == 0 || links > 1) {
+        return false;
+    }
+    return OpenedByItsOwnName(
+        reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)), path, folder,
+        HeldFolders::Unanswered::Held);
 }
 
 std::int64_t BinaryFile::Length() {

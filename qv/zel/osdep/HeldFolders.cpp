@@ -114,7 +114,8 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
     return true;
 }
 
-bool HeldFolders::HoldsFile(platform::HANDLE file, std::u16string_view name) const {
+bool HeldFolders::HoldsFile(platform::HANDLE file, std::u16string_view name,
+                            Unanswered unanswered) const {
     if (!IsHeld()) {
         return false;
     }
@@ -132,7 +133,10 @@ bool HeldFolders::HoldsFile(platform::HANDLE file, std::u16string_view name) con
             return false;
         }
     }
-    if (length == 0 || length >= 32768) {
+    if (length == 0) {
+        return unanswered == Unanswered::Held;
+    }
+    if (length >= 32768) {
         return false;
     }
     return IsIn(std::u16string_view(text, length), View(finalPath), name);

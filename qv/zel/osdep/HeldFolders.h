@@ -38,7 +38,10 @@ class HeldFolders {
 
     // Whether the file the handle has open is `name` in the last folder, by
     // whole final paths: the folder's as it was when held, and the file's.
-    bool HoldsFile(platform::HANDLE file, std::u16string_view name) const;
+    // What HoldsFile answers when the system tells no final path of the file.
+    enum class Unanswered { Refused, Held };
+    bool HoldsFile(platform::HANDLE file, std::u16string_view name,
+                   Unanswered unanswered = Unanswered::Refused) const;
 
   private:
     std::vector<platform::HANDLE> handles;

@@ -551,15 +551,17 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     // the path any more: a row written there would be reported written and
     // be in no log that another process makes at the path meanwhile. The
     // next event opens what stands there then.
-    if (!TakeLock()) {
-        return false;
-    }
-    const LockHeld held(file);
+    // Asked before the lock, not under it: the answer takes the system
+    // several calls, and a move can come at any moment either way.
     if (!file.StillAt(path, &way)) {
         file.Close();
         retryOpen = true;
         return false;
     }
+    if (!TakeLock()) {
+        return false;
+    }
+    const LockHeld held(file);
     // Counters that do not fit, or a file not as long as they say (cut short
     // while this log held it, say, where a row written past its end would be
     // lost with the rest), are settled with the file first.
