@@ -18,38 +18,15 @@
 #include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
+#include "ReaderRun.h"  // beside this file
 
 namespace {
 
 namespace emulated = qv::platform::emulated;
 using qv::zel::DllWString;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
-    return text;
-}
-
-Result RunReader(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    Result r;
-    r.status = qv::eventlog::Run(args, out, err);
-    r.out = Drain(out);
-    r.err = Drain(err);
-    return r;
-}
+using Result = qv::test::ReaderResult;
+using qv::test::RunReader;
 
 std::size_t LinesOf(const std::string& text) {
     std::size_t n = 0;

@@ -16,6 +16,7 @@
 #include "support/EventLogFiles.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
+#include "ReaderRun.h"  // beside this file
 
 namespace {
 
@@ -24,37 +25,8 @@ using qv::zel::DllWString;
 using qv::zel::osdep::AbsTimeMin;
 using qv::zel::osdep::InternalEventLog;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
-    // The Windows runtime writes a text stream's line feeds as CR LF.
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
-        text.erase(at, 1);
-    }
-    return text;
-}
-
-Result RunReader(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    EXPECT_TRUE(out != nullptr && err != nullptr);
-    Result r;
-    r.status = qv::eventlog::Run(args, out, err);
-    r.out = Drain(out);
-    r.err = Drain(err);
-    return r;
-}
+using Result = qv::test::ReaderResult;
+using qv::test::RunReader;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
