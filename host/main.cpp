@@ -13,19 +13,19 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "dialog/plugins/initialvalue/Page.h"
+#include "host/ConsoleOutput.h"
 #include "host/HostDialog.h"
 #include "host/HostObjects.h"
 #include "host/HostTranslations.h"
 #include "host/PageModule.h"
+#include "platform/Library.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/NumericCast.h"
 
@@ -181,7 +181,11 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }
 
 void PrintLine(const QString& line) {
-    std::cout << line.toLocal8Bit().constData() << '\n' << std::flush;
+    qv::host::WriteLine(qv::host::Stream::Output, line);
+}
+
+void PrintError(const std::string& message) {
+    qv::host::WriteLine(qv::host::Stream::Error, std::string(kProgram) + ": " + message);
 }
 
 // The variable's narrow text is in the ANSI code page; the OS layer converts.
@@ -297,8 +301,7 @@ int Run(const Options& options, bool triedDisplay) {
             QCoreApplication::processEvents();
             if (!dialog.grab().save(QString::fromLocal8Bit(options.screenshot->c_str()), "PNG")) {
                 // Like a wrong command line: the file named cannot be had.
-                std::cerr << kProgram << ": cannot write the screenshot " << *options.screenshot
-                          << '\n';
+                PrintError("cannot write the screenshot " + *options.screenshot);
                 status = kUsageError;
             }
         }
@@ -310,8 +313,7 @@ int Run(const Options& options, bool triedDisplay) {
                 const std::string reason = triedDisplay
                                                ? "cannot open the display " + DisplayName()
                                                : std::string("no display to show the dialog on");
-                std::cerr << kProgram << ": " << reason
-                          << "; use --screenshot FILE, --apply or --remove\n";
+                PrintError(reason + "; use --screenshot FILE, --apply or --remove");
                 status = kFailure;
             } else {
                 dialog.exec();
@@ -327,15 +329,19 @@ int Run(const Options& options, bool triedDisplay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Libraries loaded by bare name come from the program's folder and the
+    // system folder, never from the current folder or the path. Process-wide,
+    // so the program sets it, first, and the module never does.
+    qv::platform::SetDefaultDllDirectories(qv::platform::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     Options options;
     try {
         options = Parse(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.message << " (see --help)\n";
+        PrintError(error.message + " (see --help)");
         return kUsageError;
     }
     if (options.help) {
-        std::cout << kUsage;
+        qv::host::WriteText(qv::host::Stream::Output, QString::fromLatin1(kUsage));
         return 0;
     }
     // A platform the user names is used as it is.
@@ -361,13 +367,13 @@ int main(int argc, char** argv) {
     try {
         return Run(options, tryDisplay);
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.message << '\n';
+        PrintError(error.message);
         return kUsageError;
     } catch (const qv::host::ModuleError& error) {
-        std::cerr << kProgram << ": " << error.what() << '\n';
+        PrintError(error.what());
         return kUsageError;
     } catch (const std::exception& error) {
-        std::cerr << kProgram << ": " << error.what() << '\n';
+        PrintError(error.what());
         return kFailure;
     }
 }
