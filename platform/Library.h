@@ -23,8 +23,7 @@ constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x00001000;
 // (or another error) when the library cannot be loaded.
 HMODULE LoadLibraryW(const WCHAR* lpLibFileName);
 // LOAD_WITH_ALTERED_SEARCH_PATH cannot be combined with a LOAD_LIBRARY_SEARCH_
-// flag (ERROR_INVALID_PARAMETER); a search flag with a relative path that is
-// more than a bare name fails the same way.
+// flag (ERROR_INVALID_PARAMETER).
 HMODULE LoadLibraryExW(const WCHAR* lpLibFileName, HANDLE hFile, DWORD dwFlags);
 // The folders every later load of a bare name searches, for the whole process
 // and its lifetime (LOAD_LIBRARY_SEARCH_ flags; none, or any other bit, is

@@ -196,16 +196,6 @@ HMODULE LoadLibraryExW(const WCHAR* lpLibFileName, HANDLE hFile, DWORD dwFlags) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // A search flag takes a bare name or a full path, not a relative path.
-    if (search != 0 && lpLibFileName != nullptr) {
-        const std::u16string name(lpLibFileName);
-        const bool full = (name.size() >= 3 && name[1] == u':' && IsSeparator(name[2])) ||
-                          (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1]));
-        if (HasSeparator(name) && !full) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-    }
     // The host loader already looks next to a library for its dependencies.
     return Load(lpLibFileName, search);
 }

@@ -9,19 +9,32 @@ HANDLE GetStdHandle(DWORD nStdHandle) {
 }
 
 BOOL GetConsoleMode(HANDLE hConsoleHandle, DWORD* lpMode) {
-    return ::GetConsoleMode(hConsoleHandle, lpMode);
+    ::DWORD mode = 0;
+    const BOOL result = ::GetConsoleMode(hConsoleHandle, &mode);
+    *lpMode = mode;
+    return result;
 }
 
 BOOL WriteConsoleW(HANDLE hConsoleOutput, const void* lpBuffer, DWORD nNumberOfCharsToWrite,
                    DWORD* lpNumberOfCharsWritten, void* lpReserved) {
-    return ::WriteConsoleW(hConsoleOutput, lpBuffer, nNumberOfCharsToWrite, lpNumberOfCharsWritten,
-                           lpReserved);
+    ::DWORD written = 0;
+    const BOOL result =
+        ::WriteConsoleW(hConsoleOutput, lpBuffer, nNumberOfCharsToWrite, &written, lpReserved);
+    if (lpNumberOfCharsWritten != nullptr) {
+        *lpNumberOfCharsWritten = written;
+    }
+    return result;
 }
 
 BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite,
                DWORD* lpNumberOfBytesWritten, void* lpOverlapped) {
-    return ::WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                       static_cast<OVERLAPPED*>(lpOverlapped));
+    ::DWORD written = 0;
+    const BOOL result = ::WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, &written,
+                                    static_cast<OVERLAPPED*>(lpOverlapped));
+    if (lpNumberOfBytesWritten != nullptr) {
+        *lpNumberOfBytesWritten = written;
+    }
+    return result;
 }
 
 }  // namespace qv::platform

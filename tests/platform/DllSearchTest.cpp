@@ -45,21 +45,11 @@ TEST(DllSearchTest, SearchFlagsAndTheProcessDefaultKeepOtherFoldersOut) {
     EXPECT_EQ(LoadError(LoadLibraryExW(outside.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)),
               static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 
-    struct Refused {
-        const char16_t* name;
-        DWORD flags;
-    };
-    const Refused refused[] = {
-        // The altered search path and a search flag exclude each other.
-        {u"mpr.dll", LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_WITH_ALTERED_SEARCH_PATH},
-        // A search flag takes a bare name or a full path, no relative one.
-        {u"sub\\mpr.dll", LOAD_LIBRARY_SEARCH_SYSTEM32},
-    };
-    for (const Refused& r : refused) {
-        SCOPED_TRACE(std::to_string(r.flags));
-        EXPECT_EQ(LoadError(LoadLibraryExW(r.name, nullptr, r.flags)),
-                  static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    }
+    // The altered search path and a search flag exclude each other.
+    EXPECT_EQ(
+        LoadError(LoadLibraryExW(u"mpr.dll", nullptr,
+                                 LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_WITH_ALTERED_SEARCH_PATH)),
+        static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     for (const DWORD flags : {DWORD{0}, LOAD_WITH_ALTERED_SEARCH_PATH}) {
         SetLastError(0);
         EXPECT_FALSE(SetDefaultDllDirectories(flags)) << flags;
