@@ -28,10 +28,13 @@ function(qv_fresh_wine_prefix folder)
   execute_process(COMMAND "${WINESERVER}" -w TIMEOUT 120)
 endfunction()
 
-macro(qv_wine result out err)
-  execute_process(COMMAND "${WINE64}" ${ARGN} RESULT_VARIABLE ${result}
-    OUTPUT_VARIABLE ${out} ERROR_VARIABLE ${err} TIMEOUT 300)
-endmacro()
+function(qv_wine result out err)
+  execute_process(COMMAND "${WINE64}" ${ARGN} RESULT_VARIABLE status
+    OUTPUT_VARIABLE output ERROR_VARIABLE error TIMEOUT 300)
+  set(${result} "${status}" PARENT_SCOPE)
+  set(${out} "${output}" PARENT_SCOPE)
+  set(${err} "${error}" PARENT_SCOPE)
+endfunction()
 
 function(qv_end_wine_prefix)
   execute_process(COMMAND "${WINESERVER}" -k ERROR_QUIET)
