@@ -1,9 +1,12 @@
 // The version resources and the demo host's manifest, read back from the
 // built files as Windows reads them: through the system's version and
 // resource calls, which the module itself never makes (so they are no part
-// of the seam, and this Windows-only test calls the system directly).
+// of the seam, and this Windows-only test calls the system directly). With
+// QV_SHIPPED_BIN set, the files of that folder are read instead of the build's
+// (the MSI's test reads the installed ones, stripped and signed).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,16 @@ namespace {
 
 std::wstring Wide(const char* text) {
     return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
+// The built file, or the one of that name in QV_SHIPPED_BIN.
+std::wstring Shipped(const char* built) {
+    const std::wstring path = Wide(built);
+    const char* folder = std::getenv("QV_SHIPPED_BIN");
+    if (folder == nullptr || *folder == '\0') {
+        return path;
+    }
+    return Wide(folder) + L"\\" + path.substr(path.find_last_of(L"/\\") + 1);
 }
 
 // A value of the US English, Unicode string table, or "<none>".
@@ -41,9 +54,9 @@ TEST(WindowsResourcesTest, VersionResourcesReadBackWithTheProjectsVersion) {
     wchar_t self[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     const Case cases[] = {
-        {Wide(QV_PAGE_MODULE_PATH), true, VFT_DLL,
+        {Shipped(QV_PAGE_MODULE_PATH), true, VFT_DLL,
          L"Initial Value page of the variable-properties dialog"},
-        {Wide(QV_HOST_PATH), true, VFT_APP, L"Initial Value page demo host"},
+        {Shipped(QV_HOST_PATH), true, VFT_APP, L"Initial Value page demo host"},
         // A program made without one: the call fails, with the system's reason.
         {self, false, 0, nullptr},
     };
@@ -94,7 +107,7 @@ TEST(WindowsResourcesTest, VersionResourcesReadBackWithTheProjectsVersion) {
 }
 
 TEST(WindowsResourcesTest, TheHostsManifestAsksForWhatItNeeds) {
-    const HMODULE host = LoadLibraryExW(Wide(QV_HOST_PATH).c_str(), nullptr,
+    const HMODULE host = LoadLibraryExW(Shipped(QV_HOST_PATH).c_str(), nullptr,
                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(host, nullptr) << GetLastError();
     const HRSRC found = FindResourceW(host, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));

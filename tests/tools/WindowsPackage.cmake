@@ -4,7 +4,8 @@
 # osslsigncode verifies) replaces it in place, the installed demo host runs
 # and prints in the user's characters, the same version again is refused,
 # and uninstalling leaves no file, folder or registry entry behind.
-#   ROOT, BUILD, WORK, PYTHON, WINE64, WINESERVER
+#   ROOT, BUILD, WORK, PYTHON, WINE64, WINESERVER, RESOURCES_TEST (the program
+#   that reads version resources and the manifest)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/FreshWinePrefix.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -118,6 +119,14 @@ execute_process(COMMAND ${PYTHON} ${ROOT}/tests/host/RunOnConsole.py "${WINE64}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT status EQUAL 0 OR NOT out STREQUAL "Initial Value:Value=Grüße €\n")
   qv_wine_fail("on a console the installed host showed '${out}' (${status}):\n${err}")
+endif()
+
+# The installed files' version resources and manifest, as Windows reads them.
+set(ENV{QV_SHIPPED_BIN} "C:\\Program Files\\Quorvane\\Initial Value page\\bin")
+qv_wine(status out err "${RESOURCES_TEST}")
+unset(ENV{QV_SHIPPED_BIN})
+if(NOT status EQUAL 0)
+  qv_wine_fail("the installed files' resources:\n${out}${err}")
 endif()
 
 # The same version again, and an older one, are refused; the entry stays one.
