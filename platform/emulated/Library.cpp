@@ -163,13 +163,12 @@ HMODULE Load(const WCHAR* name, DWORD search) {
     if (search == 0) {
         search = g_defaultDllDirectories.load();
     }
-    const bool bare = !HasSeparator(loaderName);
     if (IsMpr(loaderName)) {
         g_mpr.loads.fetch_add(1);
         return MprHandle();
     }
     void* handle = nullptr;
-    if (bare && search != 0) {
+    if (search != 0 && !HasSeparator(loaderName)) {
         handle = OpenInSearchFolders(loaderName, search);
     } else {
         std::string host;
