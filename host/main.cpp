@@ -13,19 +13,19 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "dialog/plugins/initialvalue/Page.h"
+#include "host/ConsoleOutput.h"
 #include "host/HostDialog.h"
 #include "host/HostObjects.h"
 #include "host/HostTranslations.h"
 #include "host/PageModule.h"
+#include "platform/Library.h"
 #include "qv/zel/DllString.h"
 #include "qv/zel/NumericCast.h"
 
@@ -90,9 +90,16 @@ struct Options {
     bool help = false;
 };
 
+// Messages are UTF-8.
 struct UsageError {
     std::string message;
 };
+
+// An argument as a message quotes it: the program's arguments and the
+// environment are in the local 8-bit encoding (the ANSI code page on Windows).
+std::string Utf8(const std::string& local) {
+    return QString::fromLocal8Bit(local.c_str()).toStdString();
+}
 
 std::int32_t ParseCode(const std::string& option, const std::string& text) {
     errno = 0;
@@ -101,7 +108,7 @@ std::int32_t ParseCode(const std::string& option, const std::string& text) {
     if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
         value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
-        throw UsageError{option + " needs a 32-bit integer, not '" + text + "'"};
+        throw UsageError{Utf8(option) + " needs a 32-bit integer, not '" + Utf8(text) + "'"};
     }
     return static_cast<std::int32_t>(value);
 }
@@ -113,7 +120,7 @@ Options Parse(int argc, char** argv) {
         const std::string option = argv[i];
         const auto argument = [&]() -> std::string {
             if (i + 1 >= argc) {
-                throw UsageError{option + " needs a value"};
+                throw UsageError{Utf8(option) + " needs a value"};
             }
             return argv[++i];
         };
@@ -137,7 +144,7 @@ Options Parse(int argc, char** argv) {
         } else if (option == "--help") {
             options.help = true;
         } else {
-            throw UsageError{"unknown option '" + option + "'"};
+            throw UsageError{"unknown option '" + Utf8(option) + "'"};
         }
     }
     if (options.apply && options.remove) {
@@ -181,7 +188,11 @@ void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context,
 }
 
 void PrintLine(const QString& line) {
-    std::cout << line.toLocal8Bit().constData() << '\n' << std::flush;
+    qv::host::WriteLine(qv::host::Stream::Output, line);
+}
+
+void PrintError(const std::string& message) {
+    qv::host::WriteLine(qv::host::Stream::Error, std::string(kProgram) + ": " + message);
 }
 
 // The variable's narrow text is in the ANSI code page; the OS layer converts.
@@ -233,18 +244,6 @@ QString TypedValue(const Options& options) {
     return QString::fromLocal8Bit(options.value->c_str());
 }
 
-// The value as an error quotes it: as typed on Linux; in UTF-8 on Windows,
-// whose ANSI code page lacks the very character the error is about.
-std::string QuotedValue(const Options& options, const QString& typed) {
-#ifdef Q_OS_WIN
-    static_cast<void>(options);
-    return typed.toUtf8().toStdString();
-#else
-    static_cast<void>(typed);
-    return *options.value;
-#endif
-}
-
 int Run(const Options& options, bool triedDisplay) {
     using namespace qv::host;
 
@@ -254,7 +253,9 @@ int Run(const Options& options, bool triedDisplay) {
         const QString typed = TypedValue(options);
         value = ToAnsi(typed);
         if (!value) {
-            throw UsageError{"--value '" + QuotedValue(options, typed) +
+            // As typed: on Windows the ANSI code page lacks the very
+            // character the error is about.
+            throw UsageError{"--value '" + typed.toStdString() +
                              "' has a character that the ANSI code page cannot hold"};
         }
     }
@@ -297,8 +298,7 @@ int Run(const Options& options, bool triedDisplay) {
             QCoreApplication::processEvents();
             if (!dialog.grab().save(QString::fromLocal8Bit(options.screenshot->c_str()), "PNG")) {
                 // Like a wrong command line: the file named cannot be had.
-                std::cerr << kProgram << ": cannot write the screenshot " << *options.screenshot
-                          << '\n';
+                PrintError("cannot write the screenshot " + Utf8(*options.screenshot));
                 status = kUsageError;
             }
         }
@@ -308,10 +308,9 @@ int Run(const Options& options, bool triedDisplay) {
         if (interactive) {
             if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
                 const std::string reason = triedDisplay
-                                               ? "cannot open the display " + DisplayName()
+                                               ? "cannot open the display " + Utf8(DisplayName())
                                                : std::string("no display to show the dialog on");
-                std::cerr << kProgram << ": " << reason
-                          << "; use --screenshot FILE, --apply or --remove\n";
+                PrintError(reason + "; use --screenshot FILE, --apply or --remove");
                 status = kFailure;
             } else {
                 dialog.exec();
@@ -327,15 +326,19 @@ int Run(const Options& options, bool triedDisplay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Libraries loaded by bare name come from the program's folder and the
+    // system folder, never from the current folder or the path. Process-wide,
+    // so the program sets it, first, and the module never does.
+    qv::platform::SetDefaultDllDirectories(qv::platform::LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     Options options;
     try {
         options = Parse(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.message << " (see --help)\n";
+        PrintError(error.message + " (see --help)");
         return kUsageError;
     }
     if (options.help) {
-        std::cout << kUsage;
+        qv::host::WriteText(qv::host::Stream::Output, QString::fromLatin1(kUsage));
         return 0;
     }
     // A platform the user names is used as it is.
@@ -361,13 +364,13 @@ int main(int argc, char** argv) {
     try {
         return Run(options, tryDisplay);
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.message << '\n';
+        PrintError(error.message);
         return kUsageError;
     } catch (const qv::host::ModuleError& error) {
-        std::cerr << kProgram << ": " << error.what() << '\n';
+        PrintError(error.what());
         return kUsageError;
     } catch (const std::exception& error) {
-        std::cerr << kProgram << ": " << error.what() << '\n';
+        PrintError(error.what());
         return kFailure;
     }
 }

@@ -1,5 +1,9 @@
 // Libraries: the built-in network provider module "mpr.dll", everything else
 // through the host's dynamic loader. The executable's path is a Z: path.
+// A bare name goes to the host loader's own search, which never looks in the
+// current folder; with LOAD_LIBRARY_SEARCH_ flags, or after the process set
+// its default folders, it is looked for in those folders alone: the
+// executable's folder and C:\Windows\System32 (the built-in library's home).
 #include "platform/Library.h"
 
 #include <dlfcn.h>
@@ -34,6 +38,14 @@ std::mutex g_mprLock;
 std::vector<emulated::MprCancelCall> g_mprCalls;
 
 std::atomic<std::uint32_t> g_moduleFileNameError{0};
+
+// The LOAD_LIBRARY_SEARCH_ flags the system knows; the process's default
+// folders, 0 until it sets them.
+constexpr DWORD kSearchApplicationDir = 0x00000200;
+constexpr DWORD kSearchUserDirs = 0x00000400;
+constexpr DWORD kSearchFlags = kSearchApplicationDir | kSearchUserDirs |
+                               LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+std::atomic<DWORD> g_defaultDllDirectories{0};
 
 DWORD CancelConnection2W(const WCHAR* lpName, DWORD dwFlags, BOOL fForce) {
     std::lock_guard<std::mutex> lock(g_mprLock);
@@ -87,32 +99,82 @@ bool IsMpr(const std::u16string& loaderName) {
     return false;
 }
 
+bool HasSeparator(const std::u16string& name) {
+    for (char16_t c : name) {
+        if (IsSeparator(c) || c == u':') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The host name for the dynamic loader: a path goes through the drive map,
 // a bare name is searched as the loader searches.
 bool HostLibraryName(const std::u16string& loaderName, std::string& host) {
-    for (char16_t c : loaderName) {
-        if (IsSeparator(c) || c == u':') {
-            return emulated::ToHostPath(loaderName.c_str(), host) == emulated::PathMapping::Mapped;
-        }
+    if (HasSeparator(loaderName)) {
+        return emulated::ToHostPath(loaderName.c_str(), host) == emulated::PathMapping::Mapped;
     }
     host = emulated::Utf16ToUtf8(loaderName);
     return true;
 }
 
-HMODULE Load(const WCHAR* name, int extraFlags) {
+std::string ExecutablePath() {
+    std::string exe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", &exe[0], exe.size());
+    exe.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return exe;
+}
+
+// A bare name in the folders the search flags name, in the documented
+// order: the application's folder, then the system folder (no folder is ever
+// added by the process here).
+void* OpenInSearchFolders(const std::u16string& loaderName, DWORD search) {
+    if ((search & LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) != 0) {
+        search |= kSearchApplicationDir | LOAD_LIBRARY_SEARCH_SYSTEM32;
+    }
+    if ((search & kSearchApplicationDir) != 0) {
+        const std::string exe = ExecutablePath();
+        const std::size_t slash = exe.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string path = exe.substr(0, slash + 1) + emulated::Utf16ToUtf8(loaderName);
+            if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                return handle;
+            }
+        }
+    }
+    if ((search & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+        const std::u16string system = u"C:\\Windows\\System32\\" + loaderName;
+        std::string host;
+        if (emulated::ToHostPath(system.c_str(), host) == emulated::PathMapping::Mapped) {
+            return ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    }
+    return nullptr;
+}
+
+// search: the LOAD_LIBRARY_SEARCH_ flags of the call, 0 for the standard
+// search (or the process's default folders, once it has set them).
+HMODULE Load(const WCHAR* name, DWORD search) {
     if (name == nullptr || *name == u'\0') {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     const std::u16string loaderName = LoaderName(name);
+    if (search == 0) {
+        search = g_defaultDllDirectories.load();
+    }
     if (IsMpr(loaderName)) {
         g_mpr.loads.fetch_add(1);
         return MprHandle();
     }
-    std::string host;
-    void* handle = HostLibraryName(loaderName, host)
-                       ? ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL | extraFlags)
-                       : nullptr;
+    void* handle = nullptr;
+    if (search != 0 && !HasSeparator(loaderName)) {
+        handle = OpenInSearchFolders(loaderName, search);
+    } else {
+        std::string host;
+        handle = HostLibraryName(loaderName, host) ? ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL)
+                                                   : nullptr;
+    }
     if (handle == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -127,12 +189,23 @@ HMODULE LoadLibraryW(const WCHAR* lpLibFileName) {
 }
 
 HMODULE LoadLibraryExW(const WCHAR* lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-    if (hFile != nullptr || (dwFlags & ~LOAD_WITH_ALTERED_SEARCH_PATH) != 0) {
+    const DWORD search = dwFlags & kSearchFlags;
+    if (hFile != nullptr || (dwFlags & ~(LOAD_WITH_ALTERED_SEARCH_PATH | kSearchFlags)) != 0 ||
+        (search != 0 && (dwFlags & LOAD_WITH_ALTERED_SEARCH_PATH) != 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     // The host loader already looks next to a library for its dependencies.
-    return Load(lpLibFileName, 0);
+    return Load(lpLibFileName, search);
+}
+
+BOOL SetDefaultDllDirectories(DWORD DirectoryFlags) {
+    if (DirectoryFlags == 0 || (DirectoryFlags & ~kSearchFlags) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    g_defaultDllDirectories.store(DirectoryFlags);
+    return TRUE;
 }
 
 FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
@@ -215,13 +288,11 @@ DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
         SetLastError(ERROR_MOD_NOT_FOUND);  // only the executable is known by path
         return 0;
     }
-    std::string exe(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", &exe[0], exe.size());
-    if (n <= 0) {
+    const std::string exe = ExecutablePath();
+    if (exe.empty()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    exe.resize(static_cast<std::size_t>(n));
     const std::u16string wide = emulated::ToDriveZPath(exe);
     std::string ansi(wide.size() * 2, '\0');
     const int length =

@@ -14,6 +14,10 @@ HMODULE LoadLibraryExW(const WCHAR* lpLibFileName, HANDLE hFile, DWORD dwFlags) 
         ::LoadLibraryExW(reinterpret_cast<const wchar_t*>(lpLibFileName), hFile, dwFlags));
 }
 
+BOOL SetDefaultDllDirectories(DWORD DirectoryFlags) {
+    return ::SetDefaultDllDirectories(DirectoryFlags);
+}
+
 FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
     return reinterpret_cast<FARPROC>(
         ::GetProcAddress(reinterpret_cast<::HMODULE>(hModule), lpProcName));

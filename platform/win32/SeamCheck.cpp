@@ -10,6 +10,7 @@
 // macros, which would rewrite any later mention of the seam's.
 #include "platform/CodePage.h"
 #include "platform/Com.h"
+#include "platform/Console.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Io.h"
@@ -37,6 +38,8 @@
     X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE)                     \
     /* CodePage.h, Com.h */                                                                        \
     X(CP_ACP) X(MEMCTX_TASK)                                                                       \
+    /* Console.h */                                                                                \
+    X(STD_INPUT_HANDLE) X(STD_OUTPUT_HANDLE) X(STD_ERROR_HANDLE)                                   \
     /* Error.h */                                                                                  \
     X(ERROR_SUCCESS) X(ERROR_FILE_NOT_FOUND) X(ERROR_PATH_NOT_FOUND) X(ERROR_ACCESS_DENIED)        \
     X(ERROR_INVALID_HANDLE) X(ERROR_NOT_ENOUGH_MEMORY) X(ERROR_BAD_NETPATH)                        \
@@ -48,6 +51,7 @@
     /* File.h, Library.h */                                                                        \
     X(MAX_PATH) X(INVALID_FILE_ATTRIBUTES) X(FILE_ATTRIBUTE_READONLY)                              \
     X(FILE_ATTRIBUTE_DIRECTORY) X(FILE_ATTRIBUTE_ARCHIVE) X(LOAD_WITH_ALTERED_SEARCH_PATH)         \
+    X(LOAD_LIBRARY_SEARCH_SYSTEM32) X(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)                            \
     X(FILE_ATTRIBUTE_NORMAL) X(FILE_ATTRIBUTE_REPARSE_POINT) X(FILE_FLAG_OPEN_REPARSE_POINT)       \
     X(FILE_SHARE_READ) X(FILE_SHARE_WRITE) X(FILE_SHARE_DELETE) X(CREATE_NEW) X(CREATE_ALWAYS)     \
     X(OPEN_EXISTING) X(OPEN_ALWAYS) X(TRUNCATE_EXISTING) X(FILE_TYPE_UNKNOWN) X(FILE_TYPE_DISK)    \

@@ -9,11 +9,17 @@
 #   STDERR    a regular expression that standard error must match (optional)
 #   QUIET     set: standard error must be empty (optional)
 #   PNG       a file that must exist afterwards and hold a PNG image (optional)
+#   CONSOLE   a Python that runs the host on a terminal of its own (RunOnConsole.py):
+#             standard output is what the terminal shows (optional)
 string(REPLACE "|" ";" args "${ARGS}")
+set(runner ${EMULATOR})
+if(CONSOLE)
+  set(runner ${CONSOLE} ${CMAKE_CURRENT_LIST_DIR}/RunOnConsole.py ${EMULATOR})
+endif()
 if(PNG)
   file(REMOVE "${PNG}")
 endif()
-execute_process(COMMAND ${EMULATOR} ${HOST} ${args}
+execute_process(COMMAND ${runner} ${HOST} ${args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(report "qv-dialog-host ${args}\n  status ${status}\n  stdout:\n${out}\n  stderr:\n${err}")
 if(NOT status STREQUAL STATUS)

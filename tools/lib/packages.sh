@@ -61,10 +61,13 @@ package_list() {
             # Linguist tools and Qt's translations make and ship the .qm files;
             # the demo tries the display with xdpyinfo before Wine waits on it;
             # python3 reads the compile commands for the check in Microsoft's mode.
+            # Shipping: python3-pefile reads the installed folder's imports, wixl
+            # and msitools make the MSI, osslsigncode signs it with a test
+            # certificate that openssl makes.
             windows)
                 packages+=(g++-mingw-w64-x86-64-posix wine64 qt6-base-dev qt6-base-dev-tools
                     dpkg-dev fonts-dejavu-core clang qt6-l10n-tools qt6-translations-l10n
-                    x11-utils python3)
+                    x11-utils python3 python3-pefile wixl msitools osslsigncode openssl)
                 ;;
         esac
     done

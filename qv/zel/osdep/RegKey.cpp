@@ -8,7 +8,6 @@
 #include "platform/Library.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/OSException.h"
-#include "qv/zel/osdep/SharedLibrary.h"
 
 namespace qv::zel::osdep {
 
@@ -56,18 +55,24 @@ void SelectHive(std::int32_t selector, HKEY& hive, REGSAM& extraAccess) {
 }
 
 // Remote registry access may have opened a connection to the computer's
-// inter-process share; drop it so that it does not outlive the key.
+// inter-process share; drop it so that it does not outlive the key. The
+// library comes from the system folder alone: by its bare name one in the
+// current folder or on the path could answer. The name is built first, so
+// that nothing can throw while the library is held.
 void CancelIpcConnection(const DllWString& machine) {
-    SharedLibrary mpr(DllWString(u"mpr.dll"), SharedLibrary::OnDestroy::Unload,
-                      SharedLibrary::Search::Standard);
+    const DllWString share(machine, DllWString(u"\\ipc$"));
+    const HMODULE mpr = LoadLibraryExW(u"mpr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (mpr == nullptr) {
+        return;
+    }
     // Through the generic function type, the one an export's address may be
     // cast from without complaint.
-    const auto cancel = reinterpret_cast<WNetCancelConnection2WProc>(reinterpret_cast<void (*)()>(
-        mpr.GetProcedure(DllString("WNetCancelConnection2W"), SharedLibrary::OnFailure::GiveNull)));
+    const auto cancel = reinterpret_cast<WNetCancelConnection2WProc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(mpr, "WNetCancelConnection2W")));
     if (cancel != nullptr) {
-        const DllWString share(machine, DllWString(u"\\ipc$"));
         cancel(share.Text(), 0, FALSE);  // nothing to do when it fails
     }
+    FreeLibrary(mpr);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+# The installed folder, copied outside the build tree, runs in a fresh Wine
+# prefix: the demo host loads the module, Qt's platform plug-in, style and
+# fonts from the copy alone, and prints in the user's characters.
+#   FOLDER (the installed folder), WINE64, WINESERVER
+include(${CMAKE_CURRENT_LIST_DIR}/../support/FreshWinePrefix.cmake)
+string(RANDOM LENGTH 12 ALPHABET 0123456789abcdef tag)
+set(work "/tmp/qv-installed-${tag}")
+file(COPY "${FOLDER}/" DESTINATION "${work}/Initial Value page")
+qv_fresh_wine_prefix("${work}/prefix")
+set(host "${work}/Initial Value page/bin/qv-dialog-host.exe")
+set(ENV{DISPLAY} "")
+set(ENV{WAYLAND_DISPLAY} "")
+qv_wine(status out err "${host}" --type 11 --value "Grüße €" --apply)
+set(report "${out}${err}")
+if(status EQUAL 0 AND out STREQUAL "Initial Value:Value=Grüße €\n")
+  qv_wine(status out err "${host}" --type 10 --value True --screenshot "${work}/shot.png")
+  string(APPEND report "${out}${err}")
+  if(NOT EXISTS "${work}/shot.png")
+    set(status "no screenshot")
+  endif()
+else()
+  set(status "printed '${out}' (${status})")
+endif()
+qv_end_wine_prefix()
+file(REMOVE_RECURSE "${work}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed copy does not run: ${status}\n${report}")
+endif()
