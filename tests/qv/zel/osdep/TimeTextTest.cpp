@@ -49,8 +49,8 @@ AbsTime Utc(std::int64_t year, unsigned month, unsigned day, unsigned hour, unsi
 }
 
 std::u16string Print(AbsTime t, const char16_t* date, const char16_t* time, std::uint32_t digits,
-                     Zone zone, Order order = Order::DateFirst, const char16_t* suffix = nullptr,
-                     Separator separator = Separator::Point) {
+                     std::int32_t zone, Order order = Order::DateFirst,
+                     const char16_t* suffix = nullptr, std::int32_t separator = Separator::Point) {
     return Text(AbsTimeToString(t, date, time, digits, zone, order, suffix, separator));
 }
 
@@ -104,9 +104,10 @@ TEST(AbsTimeToString, EventLogFormInEveryZone) {
               u"3/7/2021 4:05:09.123 PM");
     EXPECT_EQ(Print(kSample, nullptr, nullptr, 0, Zone::Local), u"3/7/2021 11:05:09 AM");
     // Any other zone counts as Local, any other separator as the locale's.
-    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 3, static_cast<Zone>(7), Order::DateFirst, nullptr,
-                    static_cast<Separator>(9)),
-              u"11:05:09.123");
+    for (const std::int32_t other : {7, -1}) {
+        EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%H:%M:%S", 3, other, false, nullptr, other)),
+                  u"11:05:09.123");
+    }
     EXPECT_EQ(Print(Utc(2021, 3, 7, 5, 0, 0), nullptr, nullptr, 0, Zone::Local),
               u"3/7/2021 12:00:00 AM");
     EXPECT_EQ(Print(Utc(2021, 3, 7, 17, 0, 0), nullptr, nullptr, 0, Zone::Local),
@@ -141,6 +142,14 @@ TEST(AbsTimeToString, FractionDigitsAndTheirCarry) {
          u"16:05:10.000000"},
         {Utc(2021, 3, 7, 16, 5, 9, 0.99999996), u"%H:%M:%S", 6, Zone::SystemLocal,
          u"11:05:10.000000"},
+        // A fraction too close to a whole second for a double carries too.
+        {{~std::uint64_t{0}, kSample.seconds}, u"%H:%M:%S", 3, Zone::Universal, u"16:05:10.000"},
+        {{~std::uint64_t{0} - 1023, kSample.seconds}, u"%H:%M:%S", 3, Zone::Local, u"11:05:10.000"},
+        {{~std::uint64_t{0} - 4095, kSample.seconds},
+         u"%H:%M:%S",
+         1,
+         Zone::SystemLocal,
+         u"11:05:10.0"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -167,7 +176,8 @@ TEST(AbsTimeToString, PartsSuffixAndOrder) {
     EXPECT_EQ(Print(kSample, u"", u"%H", 0, Zone::Local), u"11");
     EXPECT_EQ(Print(kSample, u"%Y", u"", 3, Zone::Local), u"2021");
     EXPECT_EQ(Print(kSample, u"", u"", 3, Zone::Local), u"");
-    EXPECT_EQ(Print(kSample, u"%Y", u"%H", 0, Zone::Local, Order::TimeFirst), u"11 2021");
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"%H", 0, Local, true, nullptr, Point)),
+              u"11 2021");
     EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, Order::TimeFirst), u"2021");
     EXPECT_EQ(Print(kSample, u"%Y", u"%H:%M:%S", 2, Zone::Local, Order::DateFirst, u"%p"),
               u"2021 11:05:09.12 AM");
@@ -230,6 +240,13 @@ TEST(AbsTimeToString, LocalFallsBackToTheSystemOutsideTheRuntimeRange) {
               u"18:59:57");
     EXPECT_EQ(Print(Utc(1969, 12, 31, 23, 59, 58, 0.5), u"", u"%H:%M:%S", 3, Zone::Local),
               u"18:59:58.500");
+    // Within the last second before 1970 the digits count up from the second
+    // before, in every zone, as they do after 1970.
+    const AbsTime lastSecond = Utc(1969, 12, 31, 23, 59, 59, 0.75);
+    EXPECT_EQ(Print(lastSecond, u"%Y-%m-%d", u"%H:%M:%S", 3, Zone::Local),
+              u"1969-12-31 18:59:59.750");
+    EXPECT_EQ(Print(lastSecond, u"%Y-%m-%d", u"%H:%M:%S", 3, Zone::Universal),
+              u"1969-12-31 23:59:59.750");
     EXPECT_EQ(Print(Utc(1776, 7, 4, 17, 0, 0), u"%Y-%m-%d", u"%H:%M", 0, Zone::Local),
               u"1776-07-04 12:00");
     EXPECT_EQ(Print(Utc(3001, 1, 1, 12, 0, 0), u"%Y-%m-%d", u"%H:%M", 0, Zone::Local),
