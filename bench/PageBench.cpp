@@ -28,6 +28,7 @@
 #include <string>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
@@ -247,7 +248,8 @@ void BM_LoadStorePlainQt(benchmark::State& state) {
             }
             break;
         }
-        default: {
+        case dialog::kStringPane:
+        case dialog::kNoPane: {
             QLineEdit edit;
             edit.setMaxLength(std::numeric_limits<int>::max());
             for (auto _ : state) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "host/HostPageContainer.h"
 #include "host/TabAccessibility.h"
 

@@ -38,7 +38,7 @@ _Pane* PaneOf(QWidget* widget) {
 
 // The zero value of the pane's kind, shown for an empty text and for a text
 // that cannot be read.
-QVariant DefaultValueFor(std::int32_t index) {
+QVariant DefaultValueFor(PaneIndex index) {
     switch (index) {
         case kAnalogPane:
             return QVariant(0.0);
@@ -46,13 +46,15 @@ QVariant DefaultValueFor(std::int32_t index) {
             return QVariant(0U);
         case kBooleanPane:
             return QVariant(false);
-        default:
-            return QVariant(QString());
+        case kStringPane:
+        case kNoPane:
+            break;
     }
+    return QVariant(QString());
 }
 
 // An empty text never reaches a converter.
-QVariant TextToValue(std::int32_t index, const DllString& text) {
+QVariant TextToValue(PaneIndex index, const DllString& text) {
     if (text.IsEmpty()) {
         return DefaultValueFor(index);
     }
@@ -63,12 +65,14 @@ QVariant TextToValue(std::int32_t index, const DllString& text) {
             return QVariant(static_cast<unsigned int>(StringToUnsigned(text)));
         case kBooleanPane:
             return QVariant(zel::osdep::StringToBoolean(text, "True", "False"));
-        default:
-            return QVariant(AnsiToText(text));
+        case kStringPane:
+        case kNoPane:
+            break;
     }
+    return QVariant(AnsiToText(text));
 }
 
-void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
+void ValueToText(PaneIndex index, const QVariant& value, DllString& text) {
     switch (index) {
         case kAnalogPane:
             text = AnalogToString(value.toDouble());
@@ -83,7 +87,7 @@ void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
         case kStringPane:
             text = TextToAnsi(value.toString());
             break;
-        default:
+        case kNoPane:
             break;
     }
 }
@@ -236,7 +240,7 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
         // Held in a DllString before, so its size fits.
         text.Assign(kept->data(), static_cast<std::uint32_t>(kept->size()));
     } else {
-        ValueToText(stack->currentIndex(), value, text);
+        ValueToText(static_cast<PaneIndex>(stack->currentIndex()), value, text);
     }
     variable.SetProperty(DllString(kValueKey), text);
 }

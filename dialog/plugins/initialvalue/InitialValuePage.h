@@ -2,6 +2,7 @@
 // type, that shows and edits the text kept in "Initial Value:Value".
 #pragma once
 
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "qv/zel/RefCounted.h"
