@@ -35,7 +35,7 @@
 // clang-format off
 #define QV_SEAM_CONSTANTS(X)                                                                       \
     /* Types.h */                                                                                  \
-    X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE)                     \
+    X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE) X(E_ACCESSDENIED)   \
     /* CodePage.h, Com.h */                                                                        \
     X(CP_ACP) X(MEMCTX_TASK)                                                                       \
     /* Console.h */                                                                                \
@@ -47,7 +47,10 @@
     X(ERROR_PROC_NOT_FOUND) X(ERROR_BAD_PATHNAME) X(ERROR_MORE_DATA) X(ERROR_MR_MID_NOT_FOUND)     \
     X(ERROR_NOACCESS) X(ERROR_INVALID_FLAGS) X(ERROR_KEY_DELETED) X(ERROR_SHARING_VIOLATION)       \
     X(ERROR_LOCK_VIOLATION) X(ERROR_DISK_FULL) X(ERROR_FILE_EXISTS) X(ERROR_NOT_LOCKED)            \
-    X(ERROR_ALREADY_EXISTS)                                                                        \
+    X(ERROR_ALREADY_EXISTS) X(ERROR_TOO_MANY_OPEN_FILES) X(ERROR_BAD_FORMAT) X(ERROR_OUTOFMEMORY)  \
+    X(ERROR_INVALID_DRIVE) X(ERROR_CURRENT_DIRECTORY) X(ERROR_WRITE_PROTECT) X(ERROR_BAD_UNIT)     \
+    X(ERROR_CRC) X(ERROR_HANDLE_EOF) X(ERROR_HANDLE_DISK_FULL) X(ERROR_INVALID_NAME)               \
+    X(ERROR_MUI_FILE_NOT_FOUND)                                                                    \
     /* File.h, Library.h */                                                                        \
     X(MAX_PATH) X(INVALID_FILE_ATTRIBUTES) X(FILE_ATTRIBUTE_READONLY)                              \
     X(FILE_ATTRIBUTE_DIRECTORY) X(FILE_ATTRIBUTE_ARCHIVE) X(LOAD_WITH_ALTERED_SEARCH_PATH)         \
@@ -57,7 +60,7 @@
     X(OPEN_EXISTING) X(OPEN_ALWAYS) X(TRUNCATE_EXISTING) X(FILE_TYPE_UNKNOWN) X(FILE_TYPE_DISK)    \
     X(FILE_TYPE_CHAR) X(FILE_TYPE_PIPE) X(LOCKFILE_FAIL_IMMEDIATELY) X(LOCKFILE_EXCLUSIVE_LOCK)    \
     X(MOVEFILE_REPLACE_EXISTING) X(FILE_NAME_NORMALIZED) X(VOLUME_NAME_DOS)                        \
-    X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES)  \
+    X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES) \
     X(ERROR_NO_MORE_FILES)                                                                         \
     /* Locale.h */                                                                                 \
     X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
