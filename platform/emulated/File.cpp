@@ -125,9 +125,8 @@ void ResolveCase(int folder, std::string& path) {
             if (errno != ENOENT) {
                 break;
             }
-            const int listed =
-                ::openat(folder, prefix.empty() ? "." : prefix.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int listed = ::openat(folder, prefix.empty() ? "." : prefix.c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
             if (dir == nullptr) {
                 if (listed >= 0) {
@@ -188,8 +187,8 @@ int DeepestHeld(const std::vector<std::string>& names, bool orItself, int depth)
     int deepest = -1;
     for (std::size_t i = 0; i < g_held.size(); ++i) {
         const HeldFolder& h = g_held[i];
-        const bool fits = h.names.size() < names.size() ||
-                          (orItself && h.names.size() == names.size());
+        const bool fits =
+            h.names.size() < names.size() || (orItself && h.names.size() == names.size());
         if (fits && (deepest < 0 || h.names.size() > g_held[deepest].names.size()) &&
             SameNames(h.names, names, h.names.size()) && StillInPlace(h, depth)) {
             deepest = static_cast<int>(i);
@@ -233,8 +232,7 @@ AnchoredPath::AnchoredPath(const std::string& host) : folder(AT_FDCWD), rest(hos
         if (!g_held.empty()) {
             const std::vector<std::string> names = NamesOf(host);
             const int deepest = DeepestHeld(names, false, 0);
-            const int copy =
-                deepest < 0 ? -1 : ::fcntl(g_held[deepest].fd, F_DUPFD_CLOEXEC, 0);
+            const int copy = deepest < 0 ? -1 : ::fcntl(g_held[deepest].fd, F_DUPFD_CLOEXEC, 0);
             if (copy >= 0) {
                 folder = copy;
                 rest = JoinNames(names, g_held[deepest].names.size(), false);
@@ -388,7 +386,8 @@ emulated::SharedAccess AccessOf(DWORD desired) {
     access.read =
         (desired & (GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | kFileReadData | kFileExecute)) !=
         0;
-    access.write = (desired & (GENERIC_WRITE | GENERIC_ALL | kFileWriteData | kFileAppendData)) != 0;
+    access.write =
+        (desired & (GENERIC_WRITE | GENERIC_ALL | kFileWriteData | kFileAppendData)) != 0;
     access.remove = (desired & (DELETE | GENERIC_ALL)) != 0;
     return access;
 }
@@ -596,7 +595,8 @@ FILETIME FileTimeOf(const struct timespec& at) {
 // else the last change of its state.
 FILETIME CreationTimeOf(int folder, const char* path, int flags, const struct stat& st) {
     struct statx born {};
-    if (::statx(folder, path, flags, STATX_BTIME, &born) == 0 && (born.stx_mask & STATX_BTIME) != 0) {
+    if (::statx(folder, path, flags, STATX_BTIME, &born) == 0 &&
+        (born.stx_mask & STATX_BTIME) != 0) {
         return FileTimeOf(born.stx_btime.tv_sec, static_cast<long>(born.stx_btime.tv_nsec));
     }
     return FileTimeOf(st.st_ctim);
@@ -761,8 +761,9 @@ BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DW
         return FALSE;
     }
     struct stat there {};
-    const bool itself = ::fstatat(target.Folder(), target.Rest(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                        SameFile(there, st);
+    const bool itself =
+        ::fstatat(target.Folder(), target.Rest(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(there, st);
     bool none = itself;
     const int held =
         itself ? -1 : TakeReplacedFile(target, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0, none);
@@ -967,8 +968,8 @@ struct Search {
 };
 
 bool SameLetter(char16_t a, char16_t b) {
-    return a == b || emulated::SameNameIgnoringCase(std::u16string_view(&a, 1),
-                                                    std::u16string_view(&b, 1));
+    return a == b ||
+           emulated::SameNameIgnoringCase(std::u16string_view(&a, 1), std::u16string_view(&b, 1));
 }
 
 // Windows' wildcards: * any run of characters, ? any one; "*.*" any name.

@@ -166,16 +166,18 @@ bool TakeSharing(int fd, SharedAccess access, DWORD share, DWORD& error) {
     const bool shareRead = (share & FILE_SHARE_READ) != 0;
     const bool shareWrite = (share & FILE_SHARE_WRITE) != 0;
     const bool shareDelete = (share & FILE_SHARE_DELETE) != 0;
+    // An open for no data (attributes alone) neither meets nor sets sharing.
+    const bool data = access.read || access.write || access.remove;
     bool granted = true;
     if (HeldByOthers(fd, kDeletePendingOffset)) {
         error = ERROR_ACCESS_DENIED;
         granted = false;
-    } else if ((access.read && HeldByOthers(fd, kDeniesReadOffset)) ||
-               (access.write && HeldByOthers(fd, kDeniesWriteOffset)) ||
-               (access.remove && HeldByOthers(fd, kDeniesDeleteOffset)) ||
-               (!shareRead && HeldByOthers(fd, kReadsOffset)) ||
-               (!shareWrite && HeldByOthers(fd, kWritesOffset)) ||
-               (!shareDelete && HeldByOthers(fd, kDeletesOffset))) {
+    } else if (data && ((access.read && HeldByOthers(fd, kDeniesReadOffset)) ||
+                        (access.write && HeldByOthers(fd, kDeniesWriteOffset)) ||
+                        (access.remove && HeldByOthers(fd, kDeniesDeleteOffset)) ||
+                        (!shareRead && HeldByOthers(fd, kReadsOffset)) ||
+                        (!shareWrite && HeldByOthers(fd, kWritesOffset)) ||
+                        (!shareDelete && HeldByOthers(fd, kDeletesOffset)))) {
         error = ERROR_SHARING_VIOLATION;
         granted = false;
     }
@@ -190,7 +192,7 @@ bool TakeSharing(int fd, SharedAccess access, DWORD share, DWORD& error) {
         for (const auto& [take, mark] : wanted) {
             // A descriptor the host lets take no lock (write-only, a link
             // itself) is left unmarked, as its open mark is.
-            if (take && SetRange(fd, F_RDLCK, mark, 1)) {
+            if (data && take && SetRange(fd, F_RDLCK, mark, 1)) {
                 state.marks.push_back(mark);
             }
         }
@@ -332,11 +334,11 @@ bool UnlockRange(int fd, std::uint64_t start, std::uint64_t length, DWORD& error
     const auto found = g_states.find(fd);
     std::vector<LockedRange>* locks = found == g_states.end() ? nullptr : &found->second.locks;
     // Only a range exactly as it was locked is released, one lock at a time.
-    const auto match =
-        locks == nullptr ? std::vector<LockedRange>::iterator{}
-                         : std::find_if(locks->begin(), locks->end(), [&](const LockedRange& r) {
-                               return r.start == start && r.length == length;
-                           });
+    const auto match = locks == nullptr
+                           ? std::vector<LockedRange>::iterator{}
+                           : std::find_if(locks->begin(), locks->end(), [&](const LockedRange& r) {
+                                 return r.start == start && r.length == length;
+                             });
     if (locks == nullptr || match == locks->end()) {
         error = ERROR_NOT_LOCKED;
         return false;

@@ -145,9 +145,8 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
     emulated::SharedAccess shared;
     shared.read = access != kO_WRONLY;
     shared.write = access != kO_RDONLY;
-    if (DWORD error = 0; fd >= 0 && !emulated::TakeSharing(fd, shared,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                           error)) {
+    if (DWORD error = 0;
+        fd >= 0 && !emulated::TakeSharing(fd, shared, FILE_SHARE_READ | FILE_SHARE_WRITE, error)) {
         ::close(fd);
         *_errno() = EACCES;  // a sharing violation, or a file being deleted
         return EACCES;
