@@ -288,12 +288,13 @@ int CloseDescriptor(int fd) {
 bool LockRange(int fd, std::uint64_t start, std::uint64_t length, bool exclusive, bool wait,
                DWORD& error) {
     std::unique_lock<std::mutex> guard(g_stateLock);
-    HandleState& state = g_states[fd];
     // An exclusive lock overlaps no lock at all, a shared one no exclusive
     // lock, this handle's own included: such a request fails at once, or
-    // waits for another thread to release this handle's lock.
+    // waits for another thread to release this handle's lock. (The handle
+    // may be closed meanwhile: its state is looked up each time.)
     const auto ownConflict = [&] {
-        return std::any_of(state.locks.begin(), state.locks.end(), [&](const LockedRange& r) {
+        const std::vector<LockedRange>& locks = g_states[fd].locks;
+        return std::any_of(locks.begin(), locks.end(), [&](const LockedRange& r) {
             return (exclusive || r.exclusive) && Overlap(r, start, length);
         });
     };
@@ -306,7 +307,7 @@ bool LockRange(int fd, std::uint64_t start, std::uint64_t length, bool exclusive
     }
     // Taken before the host is asked, so that no other thread's request on
     // this handle passes meanwhile.
-    state.locks.push_back({start, length, exclusive});
+    g_states[fd].locks.push_back({start, length, exclusive});
     guard.unlock();
     const bool had = SetRange(fd, exclusive ? F_WRLCK : F_RDLCK, static_cast<std::int64_t>(start),
                               static_cast<std::int64_t>(length), wait);

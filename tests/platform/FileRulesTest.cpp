@@ -424,7 +424,10 @@ TEST_F(FileRulesTest, APathThroughARenamedFolderLeadsNowhere) {
         EXPECT_EQ(seam::_wmkdir((folder / way).c_str()), -1);
         EXPECT_EQ(*seam::_errno(), ENOENT);
     }
-    EXPECT_EQ(FinalPathOf(inner.Get()).substr(4), folder / u"moved\\inner");
+    EXPECT_EQ(FinalPathOf(inner.Get()).substr(4),
+              AsDocumented<std::u16string>(folder / u"moved\\inner", folder / u"outer\\inner",
+                                           "Wine gives a held folder's path as it was opened, "
+                                           "not where its parent's rename took it"));
     EXPECT_EQ(
         OpenError(folder / u"moved\\inner\\new.log", kReadWrite, kShareReadWrite, seam::CREATE_NEW),
         seam::ERROR_SUCCESS);
