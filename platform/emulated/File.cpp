@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -884,6 +885,38 @@ bool NameOfOpenFile(int fd, std::string& host, struct stat& self) {
     return ::lstat(host.c_str(), &named) == 0 && SameFile(named, self);
 }
 
+// Gives the name at `target` to the file open on `fd` by a new link of the
+// file itself, and takes away the name it had, wherever that is now. False
+// when the host links no open file so.
+bool GiveNameBack(int fd, const emulated::AnchoredPath& target) {
+    static std::atomic<std::uint64_t> calls{0};
+    const std::uint64_t bits =
+        (calls.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(::getpid()) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.back", static_cast<unsigned long long>(bits));
+    const std::string spare = std::string(target.Rest()) + suffix;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), target.Folder(), spare.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return false;
+    }
+    if (::renameat(target.Folder(), spare.c_str(), target.Folder(), target.Rest()) != 0) {
+        ::unlinkat(target.Folder(), spare.c_str(), 0);
+        return false;
+    }
+    // The name the file was opened by, as far as it has been moved since.
+    char resolved[4096];
+    const ssize_t size = ::readlink(self.c_str(), resolved, sizeof resolved - 1);
+    struct stat file {};
+    struct stat named {};
+    const std::string old(resolved, size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!old.empty() && ::fstat(fd, &file) == 0 && ::lstat(old.c_str(), &named) == 0 &&
+        SameFile(named, file) && file.st_nlink > 1) {
+        ::unlink(old.c_str());
+    }
+    return true;
+}
+
 // The rename of an open file: the file itself takes the new name, whatever
 // came to stand at its old one, and replaces what had the new one.
 BOOL RenameOpenFile(int fd, const FILE_RENAME_INFO& info, DWORD size) {
@@ -935,12 +968,22 @@ BOOL RenameOpenFile(int fd, const FILE_RENAME_INFO& info, DWORD size) {
     }
     DWORD error = result == 0 ? ERROR_SUCCESS : PathError(errno, target);
     struct stat now {};
+    struct stat back {};
     if (result == 0 && (::fstatat(target.Folder(), target.Rest(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
                         !SameFile(now, self))) {
+        // A host process swapped names meanwhile. The name goes back to the
+        // file it had, by that file itself: the name the swap left it under
+        // may have been swapped again.
         if (held >= 0) {
-            ::renameat2(AT_FDCWD, from.c_str(), target.Folder(), target.Rest(), RENAME_EXCHANGE);
-        } else {
-            ::renameat2(target.Folder(), target.Rest(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
+            if (!GiveNameBack(held, target)) {
+                ::renameat2(AT_FDCWD, from.c_str(), target.Folder(), target.Rest(),
+                            RENAME_EXCHANGE);
+            }
+        } else if (::renameat2(target.Folder(), target.Rest(), AT_FDCWD, from.c_str(),
+                               RENAME_NOREPLACE) != 0 &&
+                   ::fstatat(target.Folder(), target.Rest(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   SameFile(back, now)) {
+            ::unlinkat(target.Folder(), target.Rest(), 0);  // what came in through the swap
         }
         result = -1;
         error = ERROR_ACCESS_DENIED;
