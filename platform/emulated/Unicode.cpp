@@ -142,14 +142,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-namespace {
-
 char16_t UpperForName(char16_t c) {
     if (c < 0x80) {
         return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
     }
-    // A unit of a pair has no case of its own; a mapping that leaves the
-    // 16 bits is not one NTFS makes.
+    // A mapping that leaves the 16 bits is not one NTFS makes.
     const locale_t utf8 = Utf8Locale();
     if (IsSurrogate(c) || utf8 == static_cast<locale_t>(nullptr)) {
         return c;
@@ -157,8 +154,6 @@ char16_t UpperForName(char16_t c) {
     const wint_t upper = ::towupper_l(static_cast<wint_t>(c), utf8);
     return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
 }
-
-}  // namespace
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) {

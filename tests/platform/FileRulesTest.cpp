@@ -230,6 +230,14 @@ TEST_F(FileRulesTest, NamesAreComparedWithoutCaseAndKeptAsMade) {
     EXPECT_EQ(seam::_read(fd, bytes, 3), 3);
     seam::_close(fd);
 
+    // Beyond A to Z too.
+    WriteBytes(folder / u"\u00e4pfel.txt", "apple");
+    EXPECT_EQ(OpenError(folder / u"\u00c4PFEL.TXT", seam::GENERIC_READ, kShareAll),
+              seam::ERROR_SUCCESS);
+    EXPECT_EQ(OpenError(folder / u"\u00c4pfel.txt", kReadWrite, kShareAll, seam::CREATE_NEW),
+              seam::ERROR_FILE_EXISTS);
+    EXPECT_TRUE(seam::DeleteFileW((folder / u"\u00c4pfel.txt").c_str()));
+
     // Folders: made, held and listed by any case.
     EXPECT_EQ(seam::_wmkdir((folder / u"SUB").c_str()), -1);
     EXPECT_EQ(*seam::_errno(), EEXIST);
