@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -592,15 +593,30 @@ FILETIME FileTimeOf(const struct timespec& at) {
     return FileTimeOf(static_cast<std::int64_t>(at.tv_sec), at.tv_nsec);
 }
 
-// When the file was made: its birth, where the host's file system keeps it,
-// else the last change of its state.
-FILETIME CreationTimeOf(int folder, const char* path, int flags, const struct stat& st) {
-    struct statx born {};
-    if (::statx(folder, path, flags, STATX_BTIME, &born) == 0 &&
-        (born.stx_mask & STATX_BTIME) != 0) {
-        return FileTimeOf(born.stx_btime.tv_sec, static_cast<long>(born.stx_btime.tv_nsec));
+// The file's state, and when it was made: its birth, where the host's file
+// system keeps it, else the last change of its state. One call of the host's.
+bool StatWithBirth(int folder, const char* path, int flags, struct stat& st, FILETIME& created) {
+    struct statx x {};
+    if (::statx(folder, path, flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) {
+        if (errno != ENOSYS || ::fstatat(folder, path, &st, flags) != 0) {
+            return false;
+        }
+        created = FileTimeOf(st.st_ctim);
+        return true;
     }
-    return FileTimeOf(st.st_ctim);
+    st = {};
+    st.st_mode = x.stx_mode;
+    st.st_nlink = x.stx_nlink;
+    st.st_size = static_cast<off_t>(x.stx_size);
+    st.st_ino = x.stx_ino;
+    st.st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+    st.st_atim = {static_cast<time_t>(x.stx_atime.tv_sec), static_cast<long>(x.stx_atime.tv_nsec)};
+    st.st_mtim = {static_cast<time_t>(x.stx_mtime.tv_sec), static_cast<long>(x.stx_mtime.tv_nsec)};
+    st.st_ctim = {static_cast<time_t>(x.stx_ctime.tv_sec), static_cast<long>(x.stx_ctime.tv_nsec)};
+    created = (x.stx_mask & STATX_BTIME) != 0
+                  ? FileTimeOf(x.stx_btime.tv_sec, static_cast<long>(x.stx_btime.tv_nsec))
+                  : FileTimeOf(st.st_ctim);
+    return true;
 }
 
 }  // namespace
@@ -611,11 +627,12 @@ BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFile
         return FALSE;
     }
     struct stat st {};
-    if (lpFileInformation == nullptr || ::fstat(fd, &st) != 0) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (lpFileInformation == nullptr ||
+        !StatWithBirth(fd, "", AT_EMPTY_PATH, st, info.ftCreationTime)) {
         SetLastError(lpFileInformation == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    BY_HANDLE_FILE_INFORMATION info{};
     const bool folder = S_ISDIR(st.st_mode);
     info.dwFileAttributes = S_ISLNK(st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT
                             : folder            ? FILE_ATTRIBUTE_DIRECTORY
@@ -623,7 +640,6 @@ BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFile
     if (!folder && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         info.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     }
-    info.ftCreationTime = CreationTimeOf(fd, "", AT_EMPTY_PATH, st);
     info.ftLastAccessTime = FileTimeOf(st.st_atim);
     info.ftLastWriteTime = FileTimeOf(st.st_mtim);
     info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
@@ -1052,7 +1068,8 @@ bool EntryOf(int folder, const std::string& name, WIN32_FIND_DATAW& entry) {
         return false;
     }
     struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    FILETIME created{};
+    if (!StatWithBirth(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, st, created)) {
         return false;  // gone since it was listed
     }
     entry = WIN32_FIND_DATAW{};
@@ -1075,7 +1092,7 @@ bool EntryOf(int folder, const std::string& name, WIN32_FIND_DATAW& entry) {
         entry.nFileSizeLow = static_cast<DWORD>(size);
     }
     entry.dwFileAttributes = attributes;
-    entry.ftCreationTime = CreationTimeOf(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, st);
+    entry.ftCreationTime = created;
     entry.ftLastAccessTime = FileTimeOf(st.st_atim);
     entry.ftLastWriteTime = FileTimeOf(st.st_mtim);
     std::copy(wide.begin(), wide.end(), entry.cFileName);
