@@ -145,6 +145,9 @@ int CompareStringOrdinal(const WCHAR* lpString1, int cchCount1, const WCHAR* lpS
                                       ? std::u16string_view(lpString2)
                                       : std::u16string_view(lpString2, std::size_t(cchCount2));
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i]) {
+            continue;  // most units of names compared are alike as they are
+        }
         const char16_t x = bIgnoreCase ? emulated::UpperForName(a[i]) : a[i];
         const char16_t y = bIgnoreCase ? emulated::UpperForName(b[i]) : b[i];
         if (x != y) {
