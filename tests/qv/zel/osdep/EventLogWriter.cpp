@@ -15,8 +15,9 @@
 //       else; otherwise prints what is wrong.
 //   qv_eventlog_writer assert FOLDER NAME STEP...
 //       reports release assertions as the program NAME does, into its log
-//       below FOLDER (the installer's setting points there for the run). Each
-//       STEP is a message to report, or
+//       below FOLDER (the installer's setting points there for the run; with
+//       FOLDER "-" the setting holds no text, and the system's common
+//       application-data folder counts). Each STEP is a message to report, or
 //         --pause    prints "paused <N>" (N counts the pauses from 1) and
 //                    waits for the file FOLDER.go<N>: the host changes the
 //                    way to the log meanwhile. The wait is for that answer,
@@ -190,7 +191,11 @@ int Assert(const std::string& folder, const std::string& name,
            const std::vector<std::string>& steps) {
     const qv::test::RegistryScratchKey installer(qv::platform::HKEY_LOCAL_MACHINE,
                                                  qv::test::kInstallerKey);
-    installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    if (folder == "-") {
+        installer.SetDword(u"QVPUBAPPDATADIR", 0);
+    } else {
+        installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    }
     int pauses = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i] == "--pause") {

@@ -143,6 +143,27 @@ TEST_F(InternalEventLogTest, ReopeningWithTheSameCapacityContinuesAfterTheNewest
     EXPECT_TRUE(ReadLog(Path()).IsNewest(1));
 }
 
+// Names differ only in case to users, not to the file system: a log made
+// under one case is continued under another, and keeps its name.
+TEST_F(InternalEventLogTest, ALogIsContinuedByItsNameInAnotherCase) {
+    const std::pair<std::u16string, std::u16string> names[] = {
+        {u"LOG.HTML", u"log.html"},
+        {u"\u00c4pfel.html", u"\u00e4PFEL.html"},
+    };
+    for (const auto& [made, asked] : names) {
+        SCOPED_TRACE(std::string(asked.begin(), asked.end()));
+        {
+            InternalEventLog first(DllWString((folder / made).c_str()), 3, 0);
+            ASSERT_TRUE(Log(first, "event 1"));
+        }
+        InternalEventLog log(DllWString((folder / asked).c_str()), 3, 0);
+        ASSERT_TRUE(Log(log, "event 2"));
+        EXPECT_EQ(ReadBytes(folder / made), File(2, 2, 3,
+                                                 {EventRow(kOrdinaryPrefix, "event 1"),
+                                                  EventRow(kNewestPrefix, "event 2"), BlankRow()}));
+    }
+}
+
 TEST_F(InternalEventLogTest, ShrinkingAFullRingKeepsTheNewestRowsOldestFirst) {
     Fill(1000, 1003);  // rows 1 to 3 hold events 1001 to 1003, row 3 is the newest
     {

@@ -118,6 +118,31 @@ TEST(PathTest, GetFileName) {
     }
 }
 
+// Names alike to the file system: each character alike with its upper case,
+// beyond A to Z too; a character whose upper case takes two (sharp s) is no
+// other.
+TEST(PathTest, SameFileNameComparesAsTheFileSystem) {
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"log.html", u"LOG.HTML", true},
+        {u"\u00e4pfel.html", u"\u00c4PFEL.html", true},
+        {u"\u03c3.log", u"\u03a3.LOG", true},
+        {u"log.html", u"log.htm", false},
+        {u"a", u"b", false},
+        {u"stra\u00dfe", u"STRASSE", false},
+        {u"", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.b.begin(), c.b.end()));
+        EXPECT_EQ(qv::zel::osdep::SameFileName(c.a, c.b), c.same);
+        EXPECT_EQ(qv::zel::osdep::SameFileName(c.b, c.a), c.same);
+    }
+}
+
 TEST(PathTest, TemporaryDirectoryIsAnExistingFolderWithItsBackslash) {
     const DllWString temp = GetTempDirectory();
     ASSERT_FALSE(temp.IsEmpty());

@@ -131,39 +131,6 @@ TEST_F(ReleaseAssertTest, ALogWhoseFileCannotBeOpenedDropsEveryEvent) {
     EXPECT_FALSE(Exists(path));
 }
 
-// Below the system's common application-data folder, the maker's folder is
-// the module's own (it makes it when missing): a link there is refused as a
-// link at ZEL is, and nothing is created where it leads.
-TEST_F(ReleaseAssertTest, ALinkAtTheMakersFolderBelowTheSystemsIsRefused) {
-    namespace fs = std::filesystem;
-    installer.SetDword(u"QVPUBAPPDATADIR", 0);  // no text: the shell's folder counts
-    char shell[qv::platform::MAX_PATH] = {};
-    ASSERT_GE(qv::platform::SHGetFolderPathA(nullptr, qv::platform::CSIDL_COMMON_APPDATA, nullptr,
-                                             qv::platform::SHGFP_TYPE_CURRENT, shell),
-              0);
-    const std::string text(shell);
-    const std::u16string maker = std::u16string(text.begin(), text.end()) + u"\\Quorvane";
-    const fs::path host = qv::test::HostPathOf(maker);
-    if (fs::exists(host) || fs::is_symlink(host)) {
-        GTEST_SKIP() << "the machine has the maker's folder already";
-    }
-    qv::test::ScratchFolder elsewhere;
-    try {
-        fs::create_directory_symlink(qv::test::HostPathOf(elsewhere.Path()), host);
-    } catch (const fs::filesystem_error& e) {
-        GTEST_SKIP() << "no folder links here: " << e.what();
-    }
-    AppendInternalEvent("not there", "maker.exe", "qv/zel/osdep/Sample", 1, 2);
-    EXPECT_TRUE(fs::is_empty(qv::test::HostPathOf(elsewhere.Path())));
-    fs::remove(host);
-
-    // Without the link the module makes the whole way.
-    AppendInternalEvent("logged", "maker.exe", "qv/zel/osdep/Sample", 1, 2);
-    EXPECT_EQ(ReadLog(maker + u"\\ZEL\\Error Logs\\maker.html").Description(1), "logged");
-    ResetModuleLog();
-    fs::remove_all(host);
-}
-
 // Events of all threads go in one at a time: every one lands in a row of its
 // own and the counters add up.
 TEST_F(ReleaseAssertTest, EightThreadsAppendingAtOnceLoseNothing) {
