@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "eventlog/Reader.h"
+#include "eventlog/Check.h"
+#include "eventlog/JsonLines.h"
 #include "fuzz/FuzzCheck.h"
 #include "support/EventLogShape.h"
 
@@ -46,6 +47,7 @@ class MemorySource : public qv::eventlog::Source {
     explicit MemorySource(const std::string& held) : bytes(held) {}
     bool Lock() override { return true; }
     void Unlock() override {}
+    std::int64_t Length() override { return static_cast<std::int64_t>(bytes.size()); }
     bool ReadAt(std::uint64_t at, char* into, std::size_t count) override {
         if (at > bytes.size() || count > bytes.size() - at) {
             return false;
@@ -63,18 +65,18 @@ class MemorySource : public qv::eventlog::Source {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const layout::Examination exam = layout::Examine(bytes, bytes.size());
-    qv::eventlog::CheckLines(exam);
+    qv::eventlog::CheckLines(exam, std::string_view(bytes).substr(0, layout::kMarkersLength));
     MemorySource source(bytes);
     std::string streamed;
     bool damaged = false;
-    const qv::eventlog::Streamed how = qv::eventlog::StreamJsonRows(
+    const qv::eventlog::Outcome how = qv::eventlog::StreamSoundJson(
         source, bytes.size(), streamed, [] { return true; }, damaged);
-    QV_FUZZ_CHECK(how == qv::eventlog::Streamed::Done ||
-                      (how == qv::eventlog::Streamed::NotApplicable && streamed.empty()),
+    QV_FUZZ_CHECK(how == qv::eventlog::Outcome::Done ||
+                      (how == qv::eventlog::Outcome::NotApplicable && streamed.empty()),
                   "the shortcut failed on bytes in memory, or printed before it gave up");
     if (!exam.isLog) {
         QV_FUZZ_CHECK(exam.findings.empty(), "findings in what is no log");
-        QV_FUZZ_CHECK(how == qv::eventlog::Streamed::NotApplicable, "rows streamed from no log");
+        QV_FUZZ_CHECK(how == qv::eventlog::Outcome::NotApplicable, "rows streamed from no log");
         return 0;
     }
     const std::vector<std::uint32_t> rows =
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::eventlog::AppendJsonRow(bytes.data() + layout::RowOffset(r), r, r == exam.ring.newest,
                                     examined);
     }
-    if (how == qv::eventlog::Streamed::Done) {
+    if (how == qv::eventlog::Outcome::Done) {
         QV_FUZZ_CHECK(streamed == examined, "the shortcut printed other rows than the examination");
         QV_FUZZ_CHECK(damaged == !exam.findings.empty(),
                       "the shortcut judged the damage otherwise than the examination");

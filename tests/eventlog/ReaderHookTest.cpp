@@ -16,9 +16,9 @@
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
+#include "support/ReaderRun.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
-#include "ReaderRun.h"  // beside this file
 
 namespace {
 

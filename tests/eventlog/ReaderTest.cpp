@@ -14,9 +14,9 @@
 #include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
+#include "support/ReaderRun.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
-#include "ReaderRun.h"  // beside this file
 
 namespace {
 
@@ -131,7 +131,12 @@ TEST_F(ReaderTest, ADamagedLogShowsTheRowsItsMendingKeeps) {
     };
     const std::size_t row2 = 618 + 685;
     const Case cases[] = {
-        {"markers", 4, "xyz", "markers: read 0, 2, 5; the rows make them 5, 2, 5", 5},
+        {"markers", 4, "xyz", "markers: rows in use reads 0, the rows make it 5", 5},
+        // The number as it should be, the text not: the finding shows the text.
+        {"marker text", 18 + 5, "x",
+         "markers: newest row 2 written \"<!--2x        -->\", not "
+         "\"<!--2         -->\"",
+         5},
         {"header", 100, "#", "header: damaged", 5},
         {"fixed text", row2 + 100, "<", "row 2: prefix or fixed texts damaged, texts readable", 5},
         {"highlight", 618, kNewestPrefix.substr(0, 42), "row 1: highlighted, not the newest", 5},

@@ -1,5 +1,6 @@
 #include "qv/zel/osdep/EventLogFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -373,30 +374,109 @@ void AddRowFinding(std::vector<Finding>& findings, Damage what, std::uint32_t ro
 }  // namespace
 
 Examination Examine(std::string_view bytes, std::uint64_t length) {
+    bool readable = true;
+    return ExamineFile(
+        length,
+        [&](std::uint64_t offset, char* into, std::size_t count) {
+            if (offset > bytes.size() || count > bytes.size() - offset) {
+                return false;
+            }
+            bytes.copy(into, count, static_cast<std::size_t>(offset));
+            return true;
+        },
+        readable);
+}
+
+void PutFillUp(std::uint32_t capacity, std::uint64_t offset, char* into, std::size_t count) {
+    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = offset + i;
+        into[i] = at < footerAt
+                      ? kBlankRow[static_cast<std::size_t>((at - kRowsOffset) % kRowLength)]
+                      : kFooter[static_cast<std::size_t>(at - footerAt)];
+    }
+}
+
+Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& readable,
+                        const SeeRows& seen) {
     Examination ex;
     ex.length = length;
+    readable = true;
+    const auto failed = [&] {
+        readable = false;
+        return Examination{};
+    };
+    char head[kRowsOffset];
+    if (length < kRowsOffset) {
+        return ex;
+    }
+    if (!read(0, head, sizeof head)) {
+        return failed();
+    }
+    // The capacity an opening settles on: the length's, unless the markers
+    // name one whose rows the file holds, or, cut short, its header; a file
+    // whose length is that of a smaller log is one when it ends in a footer.
     std::optional<std::uint32_t> located = CapacityOfLength(length);
     bool lengthDamaged = false;
-    if (!located && length >= kRowsOffset && bytes.size() >= kRowsOffset) {
-        located = CapacityOfRows(length, bytes.data());
-        lengthDamaged = located.has_value();
+    if (const std::optional<std::uint32_t> named = CapacityOfRows(length, head);
+        named && named != located) {
+        bool cut = !located;
+        if (located && *named > *located) {
+            char tail[kFooter.size()];
+            if (!read(length - sizeof tail, tail, sizeof tail)) {
+                return failed();
+            }
+            cut = !IsFooter(tail);
+        }
+        if (cut) {
+            located = named;
+            lengthDamaged = true;
+        }
     }
-    if (!located || bytes.size() < RowOffset(std::uint64_t{*located} + 1)) {
+    if (!located) {
         return ex;
     }
     const std::uint32_t capacity = *located;
-    const char* head = bytes.data();
+    // The file as an opening leaves its length: cut back, or filled up.
+    const auto readLog = [&](std::uint64_t offset, char* into, std::size_t count) {
+        const std::size_t held =
+            offset >= length
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
+        if (held != 0 && !read(offset, into, held)) {
+            return false;
+        }
+        PutFillUp(capacity, offset + held, into + held, count - held);
+        return true;
+    };
     ex.capacity = capacity;
     ex.found = ParseMarkers(head);
     ex.rows.resize(capacity);
     bool anyStanding = false;
-    for (std::uint32_t r = 1; r <= capacity; ++r) {
-        ex.rows[r - 1] = LookAtRow(head + RowOffset(r));
-        anyStanding = anyStanding || ex.rows[r - 1].standing;
+    std::vector<char> block(std::size_t{std::min(capacity, kExaminedRowsPerRead)} * kRowLength);
+    for (std::uint32_t first = 1; first <= capacity;) {
+        const std::uint32_t count = std::min(kExaminedRowsPerRead, capacity - first + 1);
+        if (!readLog(RowOffset(first), block.data(), std::size_t{count} * kRowLength)) {
+            return failed();
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            RowLook& look = ex.rows[first + i - 1];
+            look = LookAtRow(block.data() + std::size_t{i} * kRowLength);
+            anyStanding = anyStanding || look.standing;
+        }
+        if (seen) {
+            seen(first, count, block.data());
+        }
+        first += count;
     }
-    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
-    const bool footer = length >= FileLength(capacity) && bytes.size() >= FileLength(capacity) &&
-                        IsFooter(head + footerAt);
+    bool footer = false;
+    if (length >= FileLength(capacity)) {
+        char tail[kFooter.size()];
+        if (!read(FileLength(capacity) - sizeof tail, tail, sizeof tail)) {
+            return failed();
+        }
+        footer = IsFooter(tail);
+    }
     const bool header = HoldsHeader(head);
     ex.isLog = header || footer || anyStanding;
     if (!ex.isLog) {
