@@ -13,7 +13,7 @@ namespace {
 
 // A file that changed under every one of these examinations is given up.
 constexpr int kExamineAttempts = 8;
-// Rows read at a time in the ring's order: about 1.4 MB.
+// Rows read at a time in the ring's order, as many as an examination reads.
 constexpr std::uint32_t kRowsPerBlock = layout::kExaminedRowsPerRead;
 
 // Holds the source's lock for a step.

@@ -210,21 +210,23 @@ namespace {
 std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
-    // Most of a cell is filler: passed 32 bytes at a time, and what is left
-    // of it, fewer than 32 bytes, in halving steps.
-    constexpr char kSpaces[] = "                                ";
-    static_assert(sizeof kSpaces == 33);
-    const auto blank = [&](std::size_t n) {
-        return end >= n && std::memcmp(text + end - n, kSpaces, n) == 0;
+    // Most of a cell is filler: passed 32 bytes at a time as four words
+    // tested together, then eight at a time, then byte by byte.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    const auto word = [&](std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + at, 8);
+        return w ^ kSpaces;
     };
-    while (blank(32)) {
+    while (end >= 32 && (word(end - 32) | word(end - 24) | word(end - 16) | word(end - 8)) == 0) {
         end -= 32;
     }
-    end -= blank(16) ? 16 : 0;
-    end -= blank(8) ? 8 : 0;
-    end -= blank(4) ? 4 : 0;
-    end -= blank(2) ? 2 : 0;
-    end -= blank(1) ? 1 : 0;
+    while (end >= 8 && word(end - 8) == 0) {
+        end -= 8;
+    }
+    while (end > 0 && text[end - 1] == ' ') {
+        --end;
+    }
     return std::string_view(text, end);
 }
 

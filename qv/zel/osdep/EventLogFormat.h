@@ -341,8 +341,8 @@ using ReadBytes = std::function<bool(std::uint64_t offset, char* into, std::size
 // reads them, `count` rows of kRowLength bytes at `rows`.
 using SeeRows = std::function<void(std::uint32_t first, std::uint32_t count, const char* rows)>;
 
-// Rows an examination reads at a time: about 1.4 MB.
-constexpr std::uint32_t kExaminedRowsPerRead = 2048;
+// Rows an examination reads at a time: about 700 KB.
+constexpr std::uint32_t kExaminedRowsPerRead = 1024;
 
 // Examines a file of `length` bytes through `read`, its rows a block at a
 // time, so that a file of any size is examined in little memory; `seen`,
