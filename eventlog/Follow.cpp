@@ -37,6 +37,23 @@ bool WholeMarkers(const char* markers, std::uint32_t capacity, layout::Counters&
                        layout::kMarkersLength) == 0;
 }
 
+// The identity of the file at `path` (links followed, as the reader opens
+// it); false when it cannot be asked.
+bool IdentityOf(const zel::DllWString& path, Follower::Identity& identity) {
+    const platform::HANDLE handle = platform::CreateFileW(
+        path.Text(), platform::FILE_READ_ATTRIBUTES,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == platform::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = platform::GetFileInformationByHandle(handle, &info) != 0;
+    platform::CloseHandle(handle);
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return known;
+}
+
 }  // namespace
 
 Follower::Follower(const std::string& file, const PrintOptions& printOptions, std::FILE* out,
@@ -48,9 +65,13 @@ Follower::Follower(const std::string& file, const PrintOptions& printOptions, st
       errors(err),
       printer(options, output) {}
 
-void Follower::SayLost(const std::string& what) {
-    std::fprintf(errors, "qv-eventlog: %s: %s overwritten before they could be read\n",
-                 shown.c_str(), what.c_str());
+void Follower::SayLost(std::uint32_t atLeast) {
+    const std::string what =
+        atLeast == 0 ? std::string("some rows may have been overwritten before they could be read")
+        : atLeast == 1 ? std::string("at least 1 row was overwritten before it could be read")
+                       : "at least " + std::to_string(atLeast) +
+                             " rows were overwritten before they could be read";
+    std::fprintf(errors, "qv-eventlog: %s: %s\n", shown.c_str(), what.c_str());
     std::fflush(errors);
 }
 
@@ -69,13 +90,16 @@ void Follower::RememberNewest(Source& source) {
 }
 
 int Follower::Start() {
+    zel::osdep::BinaryFile file;
     std::string reason;
-    if (!OpenForReading(held, path, reason)) {
+    if (!OpenForReading(file, path, reason)) {
         std::fprintf(errors, "qv-eventlog: %s: %s\n", shown.c_str(), reason.c_str());
         return 2;
     }
-    byName = held.IsNamed(path);
-    FileSource source(held);
+    if (!IdentityOf(path, identity)) {
+        identity = {};
+    }
+    FileSource source(file);
     TextWidths widths;
     Examined examined;
     const Outcome outcome = ExamineSource(
@@ -111,8 +135,8 @@ int Follower::Start() {
     return 0;
 }
 
-bool Follower::Resync() {
-    FileSource source(held);
+bool Follower::Resync(zel::osdep::BinaryFile& file, std::uint32_t lost) {
+    FileSource source(file);
     Examined examined;
     // The rows that hold what the last row printed held, by their number.
     std::vector<std::uint32_t> matches;
@@ -155,7 +179,7 @@ bool Follower::Resync() {
             }
         }
         if (!found && exam.ring.inUse == exam.capacity && exam.capacity != 0) {
-            SayLost("some rows may have been");
+            SayLost(lost);
         }
     }
     if (!exam.findings.empty()) {
@@ -174,9 +198,9 @@ bool Follower::Resync() {
     return true;
 }
 
-bool Follower::PrintAppended(const layout::Ring& now, const std::string& nowMarkers,
-                             std::uint32_t from) {
-    FileSource source(held, kLookPatienceMs);
+bool Follower::PrintAppended(zel::osdep::BinaryFile& file, const layout::Ring& now,
+                             const std::string& nowMarkers, std::uint32_t from) {
+    FileSource source(file, kLookPatienceMs);
     bool moved = false;
     std::uint32_t lastRow = 0;
     std::string lastBody;
@@ -201,7 +225,7 @@ bool Follower::PrintAppended(const layout::Ring& now, const std::string& nowMark
             newestRow = lastRow;
             newestBody = lastBody;
         }
-        return Resync();
+        return Resync(file, 0);
     }
     markers = nowMarkers;
     ring = now;
@@ -210,26 +234,25 @@ bool Follower::PrintAppended(const layout::Ring& now, const std::string& nowMark
 }
 
 bool Follower::Look() {
-    if (!held.IsOpen() || (byName ? !held.IsNamed(path) : held.Links() == 0)) {
-        // Replaced or removed: what stands at the path now, when anything does.
-        zel::osdep::BinaryFile fresh;
-        std::string reason;
-        if (!OpenForReading(fresh, path, reason)) {
-            return true;
-        }
-        held.Swap(fresh);
-        byName = held.IsNamed(path);
-        return Resync();
+    zel::osdep::BinaryFile file;
+    std::string reason;
+    Identity now{};
+    if (!OpenForReading(file, path, reason) || !IdentityOf(path, now)) {
+        return true;  // being replaced, or removed: looked at again on the next round
     }
-    FileSource source(held, kLookPatienceMs);
-    char now[layout::kMarkersLength];
+    if (!(now == identity)) {
+        identity = now;
+        return Resync(file, 0);
+    }
+    FileSource source(file, kLookPatienceMs);
+    char head[layout::kMarkersLength];
     char row[layout::kRowLength];
     std::int64_t nowLength = -1;
     bool read = false;
     {
         const bool locked = source.Lock();
         nowLength = source.Length();
-        read = nowLength >= 0 && source.ReadAt(0, now, sizeof now) &&
+        read = nowLength >= 0 && source.ReadAt(0, head, sizeof head) &&
                (newestRow == 0 || source.ReadAt(layout::RowOffset(newestRow), row, sizeof row));
         if (locked) {
             source.Unlock();
@@ -240,14 +263,14 @@ bool Follower::Look() {
     }
     const bool sameRow = newestRow == 0 || Body(row) == newestBody;
     const bool sameMarkers =
-        markers.size() == sizeof now && std::memcmp(now, markers.data(), sizeof now) == 0;
+        markers.size() == sizeof head && std::memcmp(head, markers.data(), sizeof head) == 0;
     if (static_cast<std::uint64_t>(nowLength) == length && sameMarkers && sameRow) {
         return true;
     }
     layout::Counters c;
     if (!sound || static_cast<std::uint64_t>(nowLength) != length || markers.empty() ||
-        !WholeMarkers(now, capacity, c)) {
-        return Resync();
+        !WholeMarkers(head, capacity, c)) {
+        return Resync(file, 0);
     }
     const layout::Ring next{static_cast<std::uint32_t>(c.inUse),
                             static_cast<std::uint32_t>(c.newest)};
@@ -255,25 +278,25 @@ bool Follower::Look() {
     // as it was tells that fewer than the ring holds went on.
     const std::uint32_t since =
         static_cast<std::uint32_t>((c.newest - std::int64_t{ring.newest} + capacity) % capacity);
-    bool round = !sameRow;
+    if (!sameRow) {
+        // A whole ring or more was written, or another file of the same
+        // size took its place: the last row printed is looked for in the
+        // file, and when it is gone, as many rows more than a ring as the
+        // newest row moved were lost, or maybe whole rings more.
+        return Resync(file, since);
+    }
     if (newestRow == 0) {
         if (ring.inUse != 0) {
-            return Resync();  // its newest row could not be read
+            return Resync(file, 0);  // its newest row could not be read
         }
-        round = next.inUse == capacity;
+        // From an empty ring: every row is new; a full one may have gone round.
+        if (next.inUse == capacity) {
+            SayLost(since);
+        }
+        return PrintAppended(file, next, std::string(head, sizeof head), 0);
     }
-    if (round) {
-        // Every row still there is new, and a whole ring or more was
-        // written: as many rows more than a ring as the newest row moved,
-        // or maybe whole rings more.
-        SayLost(since == 1   ? std::string("at least 1 row was")
-                : since != 0 ? "at least " + std::to_string(since) + " rows were"
-                             : std::string("some rows may have been"));
-        return PrintAppended(next, std::string(now, sizeof now), 0);
-    }
-    const std::uint32_t appended = newestRow == 0 ? next.inUse - ring.inUse : since;
-    return PrintAppended(next, std::string(now, sizeof now),
-                         appended >= next.inUse ? 0 : next.inUse - appended);
+    return PrintAppended(file, next, std::string(head, sizeof head),
+                         since >= next.inUse ? 0 : next.inUse - since);
 }
 
 int Follower::Run() {

@@ -1,6 +1,7 @@
 // The follow loop: the rows of a log, then each row appended to it, until the
-// output cannot be written; across a replacement of the file (a resize), and
-// saying so when rows were overwritten before they could be read.
+// output cannot be written; across a replacement of the file (a resize), told
+// by the file's identity and its rows, and saying so when rows were
+// overwritten before they could be read.
 #pragma once
 
 #include <cstdint>
@@ -30,16 +31,30 @@ class Follower {
     // Start, then a look every 50 ms; returns 2 once the output fails.
     int Run();
 
+    // What tells one file from another on its volume.
+    struct Identity {
+        std::uint32_t volume = 0;
+        std::uint32_t high = 0;
+        std::uint32_t low = 0;
+        bool operator==(const Identity& o) const {
+            return volume == o.volume && high == o.high && low == o.low;
+        }
+    };
+
   private:
-    // Examines the file held anew and prints its rows after the last row
-    // printed, or all of them when that row is gone.
-    bool Resync();
+    // Examines the file anew and prints its rows after the last row printed,
+    // or all of them when that row is gone, saying then that at least
+    // `lost` rows (some, when 0) were overwritten, when its ring is full.
+    bool Resync(zel::osdep::BinaryFile& file, std::uint32_t lost);
     // Prints the rows of the ring at positions `from` on, as the markers
     // `now` of a sound log name them; false when the output failed.
-    bool PrintAppended(const layout::Ring& ring, const std::string& now, std::uint32_t from);
+    bool PrintAppended(zel::osdep::BinaryFile& file, const layout::Ring& ring,
+                       const std::string& now, std::uint32_t from);
     // Remembers the newest row of the file, read from `source`.
     void RememberNewest(Source& source);
-    void SayLost(const std::string& what);
+    // Says that at least `atLeast` rows, or maybe some when 0, were
+    // overwritten before they could be read.
+    void SayLost(std::uint32_t atLeast);
 
     std::string shown;
     zel::DllWString path;
@@ -47,10 +62,10 @@ class Follower {
     Output output;
     std::FILE* errors;
     RowPrinter printer;
-    zel::osdep::BinaryFile held;  // the file looked at
-    bool byName = true;           // whether `path` names it, rather than a link to it
 
-    // The file as the last look left it.
+    // The file as the last look left it. It is not kept open between looks,
+    // so that a writer can put a new file in its place.
+    Identity identity;
     std::uint64_t length = 0;
     std::string markers;
     std::uint32_t capacity = 0;
