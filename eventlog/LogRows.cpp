@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/CRuntime.h"
 #include "platform/Thread.h"
@@ -46,6 +49,108 @@ bool ReadLog(Source& source, std::uint64_t length, std::uint32_t capacity, std::
     layout::PutFillUp(capacity, at + held, into + held, count - held);
     return true;
 }
+
+// A range of the file and the markers, read in one hold of the lock.
+struct Block {
+    std::vector<char> bytes;
+    char markers[layout::kMarkersLength] = {};
+};
+
+bool ReadBlock(Source& source, std::uint64_t length, std::uint32_t capacity, std::uint64_t at,
+               std::size_t count, Block& into) {
+    SourceLock lock(source);
+    into.bytes.resize(count);
+    // A capacity of 0: the file's own bytes, with no fill-up.
+    return (capacity == 0 ? source.ReadAt(at, into.bytes.data(), count)
+                          : ReadLog(source, length, capacity, at, into.bytes.data(), count)) &&
+           source.ReadAt(0, into.markers, sizeof into.markers);
+}
+
+// Reads the block foreseen next on a thread of its own while the caller works
+// on the last one, so that reading the file and the work on it overlap. The
+// source is read by one thread at a time.
+class ReadAhead {
+  public:
+    using Reading = std::function<bool(std::uint64_t at, std::size_t count, Block& into)>;
+    explicit ReadAhead(Reading read) : reading(std::move(read)) {}
+    ~ReadAhead() {
+        if (worker.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            worker.join();
+        }
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The block at `at` of `count` bytes, as read ahead when it was
+    // foreseen; it stays until the next call. Null when it cannot be read.
+    const Block* Get(std::uint64_t at, std::size_t count) {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return !requested && !busy; });
+        const bool foreseen = ahead && aheadAt == at && aheadCount == count && aheadRead;
+        ahead = false;
+        hold.unlock();
+        if (foreseen) {
+            std::swap(current, next);
+            return &current;
+        }
+        return reading(at, count, current) ? &current : nullptr;
+    }
+
+    // Starts reading the block at `at` of `count` bytes.
+    void Foresee(std::uint64_t at, std::size_t count) {
+        if (!worker.joinable()) {
+            worker = std::thread([this] { Work(); });
+        }
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            aheadAt = at;
+            aheadCount = count;
+            ahead = true;
+            requested = true;
+        }
+        changed.notify_all();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> hold(mutex);
+        for (;;) {
+            changed.wait(hold, [&] { return stop || requested; });
+            if (stop) {
+                return;
+            }
+            requested = false;
+            busy = true;
+            const std::uint64_t at = aheadAt;
+            const std::size_t count = aheadCount;
+            hold.unlock();
+            const bool read = reading(at, count, next);
+            hold.lock();
+            aheadRead = read;
+            busy = false;
+            changed.notify_all();
+        }
+    }
+
+    Reading reading;
+    Block current;
+    Block next;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool requested = false;  // a block foreseen, not yet taken up by the worker
+    bool busy = false;       // the worker is reading it
+    bool ahead = false;      // `next` holds, or will hold, the block foreseen
+    bool aheadRead = false;
+    bool stop = false;
+    std::uint64_t aheadAt = 0;
+    std::size_t aheadCount = 0;
+    std::thread worker;
+};
 
 // How many of the oldest rows of `ring` appends have overwritten that took
 // the markers to `now`; more than the ring holds when the markers are not
@@ -135,25 +240,40 @@ Outcome ExamineSource(Source& source, Examined& examined, const layout::SeeRows&
         }
         // Each read under the lock, with the markers: without the lock, or
         // between two reads, an append shows in them, as a writer puts its
-        // markers last.
+        // markers last. The rows are read in order, each block while the
+        // last one is examined.
         bool changed = false;
-        std::string markers;
-        const auto read = [&](std::uint64_t at, char* into, std::size_t count) {
-            SourceLock lock(source);
-            char now[layout::kMarkersLength];
-            if (!source.ReadAt(at, into, count) || !source.ReadAt(0, now, sizeof now)) {
-                return false;
-            }
-            if (markers.empty()) {
-                markers.assign(now, sizeof now);
-            }
-            changed = markers.compare(0, sizeof now, now, sizeof now) != 0 ||
-                      (at == 0 && count >= sizeof now && std::memcmp(into, now, sizeof now) != 0);
-            return !changed;
-        };
         bool readable = true;
-        examined.exam =
-            layout::ExamineFile(static_cast<std::uint64_t>(length), read, readable, seen);
+        std::string markers;
+        {
+            ReadAhead ahead([&](std::uint64_t at, std::size_t count, Block& into) {
+                return ReadBlock(source, static_cast<std::uint64_t>(length), 0, at, count, into);
+            });
+            const auto read = [&](std::uint64_t at, std::size_t count) -> const char* {
+                const Block* block = ahead.Get(at, count);
+                if (block == nullptr) {
+                    return nullptr;
+                }
+                const char* now = block->markers;
+                if (markers.empty()) {
+                    markers.assign(now, layout::kMarkersLength);
+                }
+                changed =
+                    markers.compare(0, layout::kMarkersLength, now, layout::kMarkersLength) != 0 ||
+                    (at == 0 && count >= layout::kMarkersLength &&
+                     std::memcmp(block->bytes.data(), now, layout::kMarkersLength) != 0);
+                if (changed) {
+                    return nullptr;
+                }
+                if (at >= layout::kRowsOffset &&
+                    at + 2 * std::uint64_t{count} <= static_cast<std::uint64_t>(length)) {
+                    ahead.Foresee(at + count, count);
+                }
+                return block->bytes.data();
+            };
+            examined.exam =
+                layout::ExamineFile(static_cast<std::uint64_t>(length), read, readable, seen);
+        }  // the reading ahead ends before the source is asked again
         if (readable && source.Length() != length) {
             changed = true;
         }
@@ -191,27 +311,37 @@ Outcome WalkRing(Source& source, std::uint64_t length, std::uint32_t capacity,
     if (from >= ring.inUse) {
         return Outcome::Done;
     }
-    std::vector<char> block(std::size_t{std::min(capacity, kRowsPerBlock)} * layout::kRowLength);
+    // Each block read while the last one is shown.
+    ReadAhead ahead([&](std::uint64_t at, std::size_t count, Block& into) {
+        return ReadBlock(source, length, capacity, at, count, into);
+    });
+    const auto blockAt = [&](std::uint32_t p, std::uint32_t& first) {
+        first = RowAt(capacity, ring, p);
+        return std::min({kRowsPerBlock, ring.inUse - p, capacity - first + 1});
+    };
     for (std::uint32_t p = from; p < ring.inUse;) {
-        const std::uint32_t first = RowAt(capacity, ring, p);
-        const std::uint32_t count = std::min({kRowsPerBlock, ring.inUse - p, capacity - first + 1});
-        char now[layout::kMarkersLength];
-        {
-            SourceLock lock(source);
-            if (!ReadLog(source, length, capacity, layout::RowOffset(first), block.data(),
-                         std::size_t{count} * layout::kRowLength) ||
-                !source.ReadAt(0, now, sizeof now)) {
-                return Outcome::ReadFailed;
-            }
+        std::uint32_t first = 0;
+        const std::uint32_t count = blockAt(p, first);
+        const Block* block =
+            ahead.Get(layout::RowOffset(first), std::size_t{count} * layout::kRowLength);
+        if (block == nullptr) {
+            return Outcome::ReadFailed;
         }
-        if (markers.compare(0, sizeof now, now, sizeof now) != 0) {
+        if (p + count < ring.inUse) {
+            std::uint32_t nextFirst = 0;
+            const std::uint32_t nextCount = blockAt(p + count, nextFirst);
+            ahead.Foresee(layout::RowOffset(nextFirst),
+                          std::size_t{nextCount} * layout::kRowLength);
+        }
+        if (markers.compare(0, layout::kMarkersLength, block->markers, layout::kMarkersLength) !=
+            0) {
             moved = true;
-            if (Overwritten(capacity, ring, now) > p) {
+            if (Overwritten(capacity, ring, block->markers) > p) {
                 return Outcome::Overrun;
             }
         }
         for (std::uint32_t i = 0; i < count; ++i) {
-            const char* row = block.data() + std::size_t{i} * layout::kRowLength;
+            const char* row = block->bytes.data() + std::size_t{i} * layout::kRowLength;
             const layout::RowLook look = layout::LookAtRow(row);
             if (!visit(row, first + i, look)) {
                 return Outcome::OutputFailed;

@@ -76,7 +76,7 @@ int PrintLog(const std::string& file, const PrintOptions& options, std::FILE* ou
                                      ? Outcome::ReadFailed
                                      : StreamSoundJson(
                                            source, static_cast<std::uint64_t>(length), output.text,
-                                           [&] { return output.Flush(); }, damaged);
+                                           [&] { return output.Spill(); }, damaged);
         if (streamed == Outcome::Done) {
             if (damaged) {
                 WarnDamaged(shown, err);

@@ -379,12 +379,11 @@ Examination Examine(std::string_view bytes, std::uint64_t length) {
     bool readable = true;
     return ExamineFile(
         length,
-        [&](std::uint64_t offset, char* into, std::size_t count) {
+        [&](std::uint64_t offset, std::size_t count) -> const char* {
             if (offset > bytes.size() || count > bytes.size() - offset) {
-                return false;
+                return nullptr;
             }
-            bytes.copy(into, count, static_cast<std::size_t>(offset));
-            return true;
+            return bytes.data() + offset;
         },
         readable);
 }
@@ -399,7 +398,7 @@ void PutFillUp(std::uint32_t capacity, std::uint64_t offset, char* into, std::si
     }
 }
 
-Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& readable,
+Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& readable,
                         const SeeRows& seen) {
     Examination ex;
     ex.length = length;
@@ -412,7 +411,9 @@ Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& reada
     if (length < kRowsOffset) {
         return ex;
     }
-    if (!read(0, head, sizeof head)) {
+    if (const char* read0 = read(0, sizeof head); read0 != nullptr) {
+        std::memcpy(head, read0, sizeof head);
+    } else {
         return failed();
     }
     // The capacity an opening settles on: the length's, unless the markers
@@ -424,8 +425,8 @@ Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& reada
         named && named != located) {
         bool cut = !located;
         if (located && *named > *located) {
-            char tail[kFooter.size()];
-            if (!read(length - sizeof tail, tail, sizeof tail)) {
+            const char* tail = read(length - kFooter.size(), kFooter.size());
+            if (tail == nullptr) {
                 return failed();
             }
             cut = !IsFooter(tail);
@@ -440,41 +441,47 @@ Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& reada
     }
     const std::uint32_t capacity = *located;
     // The file as an opening leaves its length: cut back, or filled up.
-    const auto readLog = [&](std::uint64_t offset, char* into, std::size_t count) {
-        const std::size_t held =
-            offset >= length
-                ? 0
-                : static_cast<std::size_t>(std::min<std::uint64_t>(count, length - offset));
-        if (held != 0 && !read(offset, into, held)) {
-            return false;
+    std::vector<char> filled;
+    const auto readLog = [&](std::uint64_t offset, std::size_t count) -> const char* {
+        if (offset + count <= length) {
+            return read(offset, count);
         }
-        PutFillUp(capacity, offset + held, into + held, count - held);
-        return true;
+        const std::size_t held = offset >= length ? 0 : static_cast<std::size_t>(length - offset);
+        filled.resize(count);
+        if (held != 0) {
+            const char* part = read(offset, held);
+            if (part == nullptr) {
+                return nullptr;
+            }
+            std::memcpy(filled.data(), part, held);
+        }
+        PutFillUp(capacity, offset + held, filled.data() + held, count - held);
+        return filled.data();
     };
     ex.capacity = capacity;
     ex.found = ParseMarkers(head);
     ex.rows.resize(capacity);
     bool anyStanding = false;
-    std::vector<char> block(std::size_t{std::min(capacity, kExaminedRowsPerRead)} * kRowLength);
     for (std::uint32_t first = 1; first <= capacity;) {
         const std::uint32_t count = std::min(kExaminedRowsPerRead, capacity - first + 1);
-        if (!readLog(RowOffset(first), block.data(), std::size_t{count} * kRowLength)) {
+        const char* block = readLog(RowOffset(first), std::size_t{count} * kRowLength);
+        if (block == nullptr) {
             return failed();
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             RowLook& look = ex.rows[first + i - 1];
-            look = LookAtRow(block.data() + std::size_t{i} * kRowLength);
+            look = LookAtRow(block + std::size_t{i} * kRowLength);
             anyStanding = anyStanding || look.standing;
         }
         if (seen) {
-            seen(first, count, block.data());
+            seen(first, count, block);
         }
         first += count;
     }
     bool footer = false;
     if (length >= FileLength(capacity)) {
-        char tail[kFooter.size()];
-        if (!read(FileLength(capacity) - sizeof tail, tail, sizeof tail)) {
+        const char* tail = read(FileLength(capacity) - kFooter.size(), kFooter.size());
+        if (tail == nullptr) {
             return failed();
         }
         footer = IsFooter(tail);

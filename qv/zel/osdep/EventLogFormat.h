@@ -334,9 +334,9 @@ struct Examination {
 // nothing else and writes nothing.
 Examination Examine(std::string_view bytes, std::uint64_t length);
 
-// Reads `count` bytes of a file from `offset` into `into`; false when they
-// cannot be read.
-using ReadBytes = std::function<bool(std::uint64_t offset, char* into, std::size_t count)>;
+// The `count` bytes of a file from `offset`, in room of the reader's that
+// stays as it is until the next read; null when they cannot be read.
+using ReadRange = std::function<const char*(std::uint64_t offset, std::size_t count)>;
 // Shown rows `first` to `first + count - 1` of a file as an examination
 // reads them, `count` rows of kRowLength bytes at `rows`.
 using SeeRows = std::function<void(std::uint32_t first, std::uint32_t count, const char* rows)>;
@@ -349,7 +349,7 @@ constexpr std::uint32_t kExaminedRowsPerRead = 1024;
 // when given, is shown each block. A log cut short is examined as the
 // opening that fills it up again finds it (PutFillUp): its rows keep what
 // they hold and the rest is blank. False in `readable` when a read failed.
-Examination ExamineFile(std::uint64_t length, const ReadBytes& read, bool& readable,
+Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& readable,
                         const SeeRows& seen = nullptr);
 
 // The bytes at `offset` (and `count` on) of a log of `capacity` rows that an
