@@ -1,8 +1,8 @@
 // The reader over any file bytes: random ones and mutations of logs. It
 // never fails, every row it reports is a written row of the file, in the
 // ring's order, each once, printed as JSON lines a strict JSON reader takes
-// and as text lines, neither with a raw control character; a file it finds well-formed is one to the tests' own judge of
-// the format; and the shortcut that streams a sound log prints just what
+// and as text lines, neither with a raw control character; a file it finds well-formed is one to
+// the tests' own judge of the format; and the shortcut that streams a sound log prints just what
 // the examination does.
 #include <cstddef>
 #include <cstdint>
@@ -56,13 +56,12 @@ bool ValidJsonLine(const std::string& line, std::string& why) {
     for (std::size_t i = 0; i < 7; ++i) {
         const Value& m = v.members[i].second;
         const bool numeric = i == 0 || i == 2 || i == 4;
-        const bool ok =
-            v.members[i].first == kNames[i] &&
-            (i == 6 ? m.kind == Value::Kind::Boolean
-             : m.kind == Value::Kind::Number
-                 ? numeric && m.text.size() <= 15 &&
-                       m.text.find_first_not_of("0123456789") == std::string::npos
-                 : m.kind == Value::Kind::String && i != 0);
+        const bool ok = v.members[i].first == kNames[i] &&
+                        (i == 6 ? m.kind == Value::Kind::Boolean
+                         : m.kind == Value::Kind::Number
+                             ? numeric && m.text.size() <= 15 &&
+                                   m.text.find_first_not_of("0123456789") == std::string::npos
+                             : m.kind == Value::Kind::String && i != 0);
         if (!ok) {
             why = std::string("member ") + kNames[i] + " is not as a row's";
             return false;
@@ -111,18 +110,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::uint32_t> rows =
         layout::RowsInTimeOrder(exam.capacity, exam.ring, exam.rows);
+    // A log cut short is read as the opening fills it up.
+    std::string log = bytes;
+    if (log.size() < layout::FileLength(exam.capacity)) {
+        const std::size_t held = log.size();
+        log.resize(static_cast<std::size_t>(layout::FileLength(exam.capacity)));
+        layout::PutFillUp(exam.capacity, held, &log[held], log.size() - held);
+        QV_FUZZ_CHECK(!exam.findings.empty() && exam.findings[0].what == layout::Damage::Length,
+                      "a log cut short without a length finding");
+    }
     QV_FUZZ_CHECK(rows.size() <= exam.ring.inUse, "more rows than are in use");
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::uint32_t r = rows[i];
         QV_FUZZ_CHECK(r >= 1 && r <= exam.capacity && seen.insert(r).second,
                       "a row outside the ring, or twice");
-        const char* row = bytes.data() + layout::RowOffset(r);
+        const char* row = log.data() + layout::RowOffset(r);
         QV_FUZZ_CHECK(layout::LookAtRow(row).written, "a row reported that holds no event");
         std::string json;
         qv::eventlog::AppendJsonRow(row, r, r == exam.ring.newest, json);
         std::string why;
-        QV_FUZZ_CHECK(ValidJsonLine(json, why), ("a JSON line a JSON reader refuses: " + why).c_str());
+        QV_FUZZ_CHECK(ValidJsonLine(json, why),
+                      ("a JSON line a JSON reader refuses: " + why).c_str());
         std::string text;
         qv::eventlog::AppendTextRow(row, r == exam.ring.newest, qv::eventlog::ColumnWidths{}, text);
         QV_FUZZ_CHECK(!HoldsControl(text), "a text line with a control character");
@@ -133,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The shortcut prints what the examination would, or nothing.
     std::string examined;
     for (std::uint32_t r : rows) {
-        qv::eventlog::AppendJsonRow(bytes.data() + layout::RowOffset(r), r, r == exam.ring.newest,
+        qv::eventlog::AppendJsonRow(log.data() + layout::RowOffset(r), r, r == exam.ring.newest,
                                     examined);
     }
     if (how == qv::eventlog::Outcome::Done) {
