@@ -102,6 +102,30 @@ TEST_F(ReaderTest, AWrappedRingIsPrintedOldestFirstWithItsTextsAsWritten) {
     EXPECT_EQ(check.out, "well-formed: capacity 5, 5 rows in use, newest row 2\n");
 }
 
+// A log of many blocks, wrapped, read ahead a block at a time and printed
+// in more than one block of output: every mode reads it whole and in order.
+TEST_F(ReaderTest, ALogOfManyBlocksIsReadWholeInEveryMode) {
+    Write(log, 5000, 5300, "w");
+    std::vector<std::string> expected;
+    for (int i = 300; i < 5300; ++i) {
+        expected.push_back("w " + std::to_string(i));
+    }
+    const Result json = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Descriptions(json), expected);
+    const Result text = RunReader({Narrow(log)});
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); i += 997) {
+        EXPECT_EQ(lines[i], "    1000  qv/zel/osdep/Reader<&>  7  " + expected[i]);
+    }
+    EXPECT_EQ(lines.back(), "*   1000  qv/zel/osdep/Reader<&>  7  w 5299");
+    EXPECT_EQ(Descriptions(RunReader({"--json", "--last", "1500", Narrow(log)})),
+              std::vector<std::string>(expected.end() - 1500, expected.end()));
+    EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
+              "well-formed: capacity 5000, 5000 rows in use, newest row 300\n");
+}
+
 TEST_F(ReaderTest, FreshAndResizedLogsHoldWhatTheModuleKept) {
     Write(log, 4, 0, "none");
     EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
