@@ -1,6 +1,7 @@
 // The reader's memory does not grow with the file: each mode reads a log
-// larger than the bound (16 MiB) and peaks no higher than on a small log,
-// and, without sanitizers, under the bound. The peak is the system's own
+// larger than the bound (16 MiB) and peaks less than 8 MiB above what it
+// takes for a small log (its blocks, read ahead and written behind), and,
+// without sanitizers, under the bound. The peak is the system's own
 // account of the finished process (Linux: the reader started as a program).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -107,7 +108,7 @@ TEST(ReaderMemoryTest, EveryModeReadsALogLargerThanTheBoundInBoundedMemory) {
         SCOPED_TRACE((m.options.empty() ? "text" : m.options[0]) + ": " + std::to_string(onSmall) +
                      " KiB on the small log, " + std::to_string(onLarge) + " on the large one");
         ASSERT_GT(onSmall, 0);
-        EXPECT_LE(onLarge, onSmall + 4096);
+        EXPECT_LE(onLarge, onSmall + 8192);
 #if !QV_READER_SANITIZED
         EXPECT_LE(onLarge, kBoundKiB);
 #endif

@@ -341,8 +341,8 @@ using ReadRange = std::function<const char*(std::uint64_t offset, std::size_t co
 // reads them, `count` rows of kRowLength bytes at `rows`.
 using SeeRows = std::function<void(std::uint32_t first, std::uint32_t count, const char* rows)>;
 
-// Rows an examination reads at a time: about 700 KB.
-constexpr std::uint32_t kExaminedRowsPerRead = 1024;
+// Rows an examination reads at a time: about 1.4 MB.
+constexpr std::uint32_t kExaminedRowsPerRead = 2048;
 
 // Examines a file of `length` bytes through `read`, its rows a block at a
 // time, so that a file of any size is examined in little memory; `seen`,
