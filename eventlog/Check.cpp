@@ -1,5 +1,6 @@
 #include "eventlog/Check.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "eventlog/LogRows.h"
@@ -49,9 +50,46 @@ std::string MarkersFinding(const layout::Examination& exam, std::string_view rea
     return line;
 }
 
+// Where the header as read first differs from the header: its line and byte.
+std::string HeaderFinding(std::string_view head) {
+    const std::string_view header(layout::kHeader.data(), layout::kHeader.size());
+    std::size_t at = 0;
+    const std::string_view read = head.size() > layout::kHeaderOffset
+                                      ? head.substr(layout::kHeaderOffset, header.size())
+                                      : std::string_view();
+    while (at < read.size() && read[at] == header[at]) {
+        ++at;
+    }
+    if (at >= read.size()) {
+        return "header: damaged";
+    }
+    std::size_t line = 1;
+    for (std::size_t end = layout::kHeaderLines[0].size(); end <= at; ++line) {
+        end += layout::kHeaderLines[line].size();
+    }
+    return "header: line " + std::to_string(line) + " of 6 differs from byte " +
+           std::to_string(layout::kHeaderOffset + at);
+}
+
+// What is wrong with the footer: cut off with the file, or where it differs.
+std::string FooterFinding(const layout::Examination& exam, std::string_view tail) {
+    const std::uint64_t at = layout::FileLength(exam.capacity) - layout::kFooter.size();
+    if (exam.length < layout::FileLength(exam.capacity)) {
+        return "footer: cut off with the file";
+    }
+    std::size_t i = 0;
+    while (i < tail.size() && i < layout::kFooter.size() && tail[i] == layout::kFooter[i]) {
+        ++i;
+    }
+    return i >= tail.size() ? "footer: damaged"
+                            : "footer: differs from byte " + std::to_string(at + i);
+}
+
 }  // namespace
 
-std::vector<std::string> CheckLines(const layout::Examination& exam, std::string_view markers) {
+std::vector<std::string> CheckLines(const layout::Examination& exam, std::string_view head,
+                                    std::string_view tail) {
+    const std::string_view markers = head.substr(0, std::min(head.size(), layout::kMarkersLength));
     std::vector<std::string> lines;
     const std::vector<std::uint32_t> readable =
         layout::RowsInTimeOrder(exam.capacity, exam.ring, exam.rows);
@@ -73,7 +111,7 @@ std::vector<std::string> CheckLines(const layout::Examination& exam, std::string
                 lines.push_back(MarkersFinding(exam, markers));
                 break;
             case layout::Damage::Header:
-                lines.push_back("header: damaged");
+                lines.push_back(HeaderFinding(head));
                 break;
             case layout::Damage::RowFixedParts:
                 lines.push_back(Rows(f.firstRow, f.lastRow) +
@@ -89,7 +127,7 @@ std::vector<std::string> CheckLines(const layout::Examination& exam, std::string
                                      : ": highlighted, not the newest"));
                 break;
             case layout::Damage::Footer:
-                lines.push_back("footer: damaged");
+                lines.push_back(FooterFinding(exam, tail));
                 break;
         }
     }
@@ -111,8 +149,19 @@ int CheckLog(const std::string& file, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "qv-eventlog: %s: %s\n", shown.c_str(), Describe(outcome));
         return 2;
     }
+    // The header and footer read again, to say where they differ.
+    const layout::Examination& exam = examined.exam;
+    std::string head(layout::kRowsOffset, '\0');
+    std::string tail(layout::kFooter.size(), '\0');
+    if (exam.length < head.size() || !source.ReadAt(0, &head[0], head.size())) {
+        head = examined.markers;
+    }
+    if (exam.length < layout::FileLength(exam.capacity) ||
+        !source.ReadAt(layout::FileLength(exam.capacity) - tail.size(), &tail[0], tail.size())) {
+        tail.clear();
+    }
     Output output(out);
-    for (const std::string& line : CheckLines(examined.exam, examined.markers)) {
+    for (const std::string& line : CheckLines(exam, head, tail)) {
         output.text += line;
         output.text.push_back('\n');
     }

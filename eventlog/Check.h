@@ -11,10 +11,11 @@
 
 namespace qv::eventlog {
 
-// The lines of the examination of a file whose markers were `markers` (its
-// first kMarkersLength bytes, or fewer of a shorter file).
+// The lines of the examination of a file whose first kRowsOffset bytes (or
+// fewer of a shorter file) are `head` and whose footer is `tail` (empty when
+// the file has none).
 std::vector<std::string> CheckLines(const zel::osdep::eventlog::Examination& exam,
-                                    std::string_view markers);
+                                    std::string_view head, std::string_view tail);
 
 // --check of the file named by the argument `file`: status 0 well-formed,
 // 1 damaged, 2 no log or unreadable.

@@ -94,7 +94,13 @@ class MemorySource : public qv::eventlog::Source {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const layout::Examination exam = layout::Examine(bytes, bytes.size());
-    qv::eventlog::CheckLines(exam, std::string_view(bytes).substr(0, layout::kMarkersLength));
+    qv::eventlog::CheckLines(exam, std::string_view(bytes).substr(0, layout::kRowsOffset),
+                             exam.isLog && bytes.size() >= layout::FileLength(exam.capacity)
+                                 ? std::string_view(bytes).substr(
+                                       static_cast<std::size_t>(layout::FileLength(exam.capacity)) -
+                                           layout::kFooter.size(),
+                                       layout::kFooter.size())
+                                 : std::string_view());
     MemorySource source(bytes);
     std::string streamed;
     bool damaged = false;

@@ -164,10 +164,10 @@ TEST_F(ReaderTest, ADamagedLogShowsTheRowsItsMendingKeeps) {
          "markers: newest row 2 written \"<!--2x        -->\", not "
          "\"<!--2         -->\"",
          5},
-        {"header", 100, "#", "header: damaged", 5},
+        {"header", 200, "#", "header: line 4 of 6 differs from byte 200", 5},
         {"fixed text", row2 + 100, "<", "row 2: prefix or fixed texts damaged, texts readable", 5},
         {"highlight", 618, kNewestPrefix.substr(0, 42), "row 1: highlighted, not the newest", 5},
-        {"footer", 618 + 685 * 5 + 3, "X", "footer: damaged", 5},
+        {"footer", 618 + 685 * 5 + 3, "X", "footer: differs from byte 4046", 5},
         {"unreadable row", row2 + 685 + 80, std::string(500, 'z'),
          "row 3: unreadable, fixed parts gone", 4},
     };
@@ -239,7 +239,7 @@ TEST_F(ReaderTest, BytesLostAtTheEndAreALengthFinding) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(Lines(check.out)[0],
               "length: 2688 bytes, not the 2698 of the capacity the markers name");
-    EXPECT_EQ(Lines(check.out)[1], "footer: damaged");
+    EXPECT_EQ(Lines(check.out)[1], "footer: cut off with the file");
 }
 
 TEST_F(ReaderTest, WhatIsNoLogIsStatusTwoInOneLine) {
