@@ -37,10 +37,6 @@ std::size_t Width(std::string_view utf8);
 // Whether every byte is ASCII.
 bool IsAscii(std::string_view text);
 
-}  // namespace qv::eventlog
-
-namespace qv::eventlog {
-
 // A cell's text as it was written: the log's escapes undone, in UTF-8.
 // `scratch` is room for the work.
 void AppendCellText(std::string_view cell, std::string& scratch, std::string& out);
