@@ -145,6 +145,9 @@ bool Follower::Resync(zel::osdep::BinaryFile& file, std::uint32_t lost) {
             if (newestRow == 0) {
                 return;
             }
+            if (first == 1) {
+                matches.clear();  // an examination begun again
+            }
             for (std::uint32_t i = 0; i < count; ++i) {
                 if (Body(rows + std::size_t{i} * layout::kRowLength) == newestBody) {
                     matches.push_back(first + i);
