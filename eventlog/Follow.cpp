@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eventlog/Text.h"
+#include "platform/File.h"
 #include "platform/Thread.h"
 
 namespace qv::eventlog {
