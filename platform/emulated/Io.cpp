@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/CRuntime.h"
@@ -256,14 +258,40 @@ LONG _lseek(int fd, LONG offset, int origin) {
     return static_cast<LONG>(at);
 }
 
+// The mode each descriptor was set to. The host moves the bytes as they are
+// in either mode; the mode is kept so that the call answers as the runtime
+// does: the standard descriptors start in text mode, opened files in binary.
+namespace {
+std::mutex g_modesLock;
+std::map<int, int> g_modes;
+}  // namespace
+
 int _close(int fd) {
     if (fd < 0) {
         return Fail(EBADF);
+    }
+    {
+        const std::lock_guard<std::mutex> hold(g_modesLock);
+        g_modes.erase(fd);
     }
     if (emulated::CloseDescriptor(fd) != 0) {
         return FailFromHost();
     }
     return 0;
+}
+
+int _setmode(int fd, int mode) {
+    if (mode != kO_TEXT && mode != kO_BINARY) {
+        return Fail(EINVAL);
+    }
+    if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) {
+        return Fail(EBADF);
+    }
+    const std::lock_guard<std::mutex> hold(g_modesLock);
+    const auto it = g_modes.find(fd);
+    const int previous = it != g_modes.end() ? it->second : fd <= 2 ? kO_TEXT : kO_BINARY;
+    g_modes[fd] = mode;
+    return previous;
 }
 
 // The runtime knows its descriptors without asking the system; a closed one

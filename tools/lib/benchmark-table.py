@@ -24,7 +24,9 @@ REFERENCES = {
     "BM_FreshFile": ["BM_FreshFilePlainWrite"],
     "BM_ResizeDownAndUp": ["BM_ResizePlainWrites"],
     "BM_OpenLargeLog": ["BM_ReadWholeLog"],
+    "BM_PrintTextLines": ["BM_CatLog"],
     "BM_PrintJsonLines": ["BM_CatLog"],
+    "BM_CheckLog": ["BM_CatLog"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own
 # conversions; and the number types' load and store against the 8-bit one.

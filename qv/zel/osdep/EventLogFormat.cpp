@@ -1,5 +1,6 @@
 #include "qv/zel/osdep/EventLogFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -209,21 +210,23 @@ namespace {
 std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
-    // Most of a cell is filler: passed 32 bytes at a time, and what is left
-    // of it, fewer than 32 bytes, in halving steps.
-    constexpr char kSpaces[] = "                                ";
-    static_assert(sizeof kSpaces == 33);
-    const auto blank = [&](std::size_t n) {
-        return end >= n && std::memcmp(text + end - n, kSpaces, n) == 0;
+    // Most of a cell is filler: passed 32 bytes at a time as four words
+    // tested together, then eight at a time, then byte by byte.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    const auto word = [&](std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + at, 8);
+        return w ^ kSpaces;
     };
-    while (blank(32)) {
+    while (end >= 32 && (word(end - 32) | word(end - 24) | word(end - 16) | word(end - 8)) == 0) {
         end -= 32;
     }
-    end -= blank(16) ? 16 : 0;
-    end -= blank(8) ? 8 : 0;
-    end -= blank(4) ? 4 : 0;
-    end -= blank(2) ? 2 : 0;
-    end -= blank(1) ? 1 : 0;
+    while (end >= 8 && word(end - 8) == 0) {
+        end -= 8;
+    }
+    while (end > 0 && text[end - 1] == ' ') {
+        --end;
+    }
     return std::string_view(text, end);
 }
 
@@ -373,30 +376,116 @@ void AddRowFinding(std::vector<Finding>& findings, Damage what, std::uint32_t ro
 }  // namespace
 
 Examination Examine(std::string_view bytes, std::uint64_t length) {
+    bool readable = true;
+    return ExamineFile(
+        length,
+        [&](std::uint64_t offset, std::size_t count) -> const char* {
+            if (offset > bytes.size() || count > bytes.size() - offset) {
+                return nullptr;
+            }
+            return bytes.data() + offset;
+        },
+        readable);
+}
+
+void PutFillUp(std::uint32_t capacity, std::uint64_t offset, char* into, std::size_t count) {
+    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = offset + i;
+        into[i] = at < footerAt
+                      ? kBlankRow[static_cast<std::size_t>((at - kRowsOffset) % kRowLength)]
+                      : kFooter[static_cast<std::size_t>(at - footerAt)];
+    }
+}
+
+Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& readable,
+                        const SeeRows& seen) {
     Examination ex;
     ex.length = length;
+    readable = true;
+    const auto failed = [&] {
+        readable = false;
+        return Examination{};
+    };
+    char head[kRowsOffset];
+    if (length < kRowsOffset) {
+        return ex;
+    }
+    if (const char* read0 = read(0, sizeof head); read0 != nullptr) {
+        std::memcpy(head, read0, sizeof head);
+    } else {
+        return failed();
+    }
+    // The capacity an opening settles on: the length's, unless the markers
+    // name one whose rows the file holds, or, cut short, its header; a file
+    // whose length is that of a smaller log is one when it ends in a footer.
     std::optional<std::uint32_t> located = CapacityOfLength(length);
     bool lengthDamaged = false;
-    if (!located && length >= kRowsOffset && bytes.size() >= kRowsOffset) {
-        located = CapacityOfRows(length, bytes.data());
-        lengthDamaged = located.has_value();
+    if (const std::optional<std::uint32_t> named = CapacityOfRows(length, head);
+        named && named != located) {
+        bool cut = !located;
+        if (located && *named > *located) {
+            const char* tail = read(length - kFooter.size(), kFooter.size());
+            if (tail == nullptr) {
+                return failed();
+            }
+            cut = !IsFooter(tail);
+        }
+        if (cut) {
+            located = named;
+            lengthDamaged = true;
+        }
     }
-    if (!located || bytes.size() < RowOffset(std::uint64_t{*located} + 1)) {
+    if (!located) {
         return ex;
     }
     const std::uint32_t capacity = *located;
-    const char* head = bytes.data();
+    // The file as an opening leaves its length: cut back, or filled up.
+    std::vector<char> filled;
+    const auto readLog = [&](std::uint64_t offset, std::size_t count) -> const char* {
+        if (offset + count <= length) {
+            return read(offset, count);
+        }
+        const std::size_t held = offset >= length ? 0 : static_cast<std::size_t>(length - offset);
+        filled.resize(count);
+        if (held != 0) {
+            const char* part = read(offset, held);
+            if (part == nullptr) {
+                return nullptr;
+            }
+            std::memcpy(filled.data(), part, held);
+        }
+        PutFillUp(capacity, offset + held, filled.data() + held, count - held);
+        return filled.data();
+    };
     ex.capacity = capacity;
     ex.found = ParseMarkers(head);
     ex.rows.resize(capacity);
     bool anyStanding = false;
-    for (std::uint32_t r = 1; r <= capacity; ++r) {
-        ex.rows[r - 1] = LookAtRow(head + RowOffset(r));
-        anyStanding = anyStanding || ex.rows[r - 1].standing;
+    for (std::uint32_t first = 1; first <= capacity;) {
+        const std::uint32_t count = std::min(kExaminedRowsPerRead, capacity - first + 1);
+        const char* block = readLog(RowOffset(first), std::size_t{count} * kRowLength);
+        if (block == nullptr) {
+            return failed();
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            RowLook& look = ex.rows[first + i - 1];
+            look = LookAtRow(block + std::size_t{i} * kRowLength);
+            anyStanding = anyStanding || look.standing;
+        }
+        if (seen) {
+            seen(first, count, block);
+        }
+        first += count;
     }
-    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
-    const bool footer = length >= FileLength(capacity) && bytes.size() >= FileLength(capacity) &&
-                        IsFooter(head + footerAt);
+    bool footer = false;
+    if (length >= FileLength(capacity)) {
+        const char* tail = read(FileLength(capacity) - kFooter.size(), kFooter.size());
+        if (tail == nullptr) {
+            return failed();
+        }
+        footer = IsFooter(tail);
+    }
     const bool header = HoldsHeader(head);
     ex.isLog = header || footer || anyStanding;
     if (!ex.isLog) {
