@@ -354,6 +354,15 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShare
         return INVALID_HANDLE_VALUE;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Windows opens a file for deleting only when every handle that has it
+    // open shares deleting.
+    constexpr DWORD kDeleteAccess = 0x00010000;
+    if (!folder && (dwDesiredAccess & kDeleteAccess) != 0 && !S_ISLNK(st.st_mode) &&
+        DeniesDelete(at)) {
+        ::close(fd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
     if (!folder) {
         if (!emulated::MarkOpen(fd)) {
             ::close(fd);

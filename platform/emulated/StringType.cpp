@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <wctype.h>
 
+#include <cstddef>
+
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -95,6 +97,52 @@ BOOL GetStringTypeExW(LCID Locale, DWORD dwInfoType, const WCHAR* lpSrcStr, int 
         lpCharType[i] = Ctype1(lpSrcStr[i]);
     }
     return TRUE;
+}
+
+namespace {
+
+// Upper case of one UTF-16 unit by Unicode's simple mappings, as the
+// system's case table has it; half of a pair stays as it is.
+WCHAR OrdinalUpper(WCHAR c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 0x20) : c;
+    }
+    const locale_t utf8 = emulated::Utf8Locale();
+    if (emulated::IsSurrogate(c) || utf8 == static_cast<locale_t>(0)) {
+        return c;
+    }
+    const wint_t upper = towupper_l(static_cast<wint_t>(c), utf8);
+    return upper <= 0xFFFF ? static_cast<WCHAR>(upper) : c;
+}
+
+}  // namespace
+
+int CompareStringOrdinal(const WCHAR* lpString1, int cchCount1, const WCHAR* lpString2,
+                         int cchCount2, BOOL bIgnoreCase) {
+    if (lpString1 == nullptr || lpString2 == nullptr || cchCount1 < -1 || cchCount2 < -1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const auto length = [](const WCHAR* text, int count) {
+        std::size_t n = 0;
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        while (text[n] != u'\0') {
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t n1 = length(lpString1, cchCount1);
+    const std::size_t n2 = length(lpString2, cchCount2);
+    for (std::size_t i = 0; i < n1 && i < n2; ++i) {
+        const WCHAR a = bIgnoreCase ? OrdinalUpper(lpString1[i]) : lpString1[i];
+        const WCHAR b = bIgnoreCase ? OrdinalUpper(lpString2[i]) : lpString2[i];
+        if (a != b) {
+            return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+        }
+    }
+    return n1 == n2 ? CSTR_EQUAL : n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
 }
 
 // The Windows runtime classifies by Unicode, as the system does.

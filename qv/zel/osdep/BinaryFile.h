@@ -74,8 +74,9 @@ class BinaryFile {
     // An exclusive lock of this opening's, taken on a byte far beyond the end
     // of any file it could be, so that readers and writers that take no lock
     // never meet it. Waits about `patienceMs` at most for another holder;
-    // false when the lock was not had.
-    [[nodiscard]] bool Lock(std::uint32_t patienceMs);
+    // false when the lock was not had. With `waitedMs`, how long it paused in
+    // all (0 when the first attempt had it).
+    [[nodiscard]] bool Lock(std::uint32_t patienceMs, std::uint32_t* waitedMs = nullptr);
     void Unlock();
     // The same lock shared, as a reader takes it: writers wait while it is
     // held, other readers do not. A file open only for reading can take it.
@@ -105,8 +106,14 @@ class BinaryFile {
     // not a link or another file that took the name.
     bool IsNamed(const DllWString& path);
 
+    // Deletes, by its handle, the regular file of one name at `path` (with
+    // `folder`, directly in the folder held, by whole final paths) when no
+    // process has it open; never what a link leads to. False when it was
+    // left as it is: held by another opener, no such file, or no plain one.
+    static bool DeleteUnheld(const DllWString& path, const HeldFolders* folder);
+
   private:
-    bool LockRange(std::uint32_t mode, std::uint32_t patienceMs);
+    bool LockRange(std::uint32_t mode, std::uint32_t patienceMs, std::uint32_t* waitedMs);
     // What the system tells of the open file; false when closed or on failure.
     bool Information(platform::BY_HANDLE_FILE_INFORMATION& info);
 

@@ -1,5 +1,6 @@
 #include "qv/zel/osdep/EventLogFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -140,6 +141,79 @@ std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* he
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(c.capacity);
+}
+
+Located LocateRows(std::uint64_t length, const char* head, const ReadFileBytes& read) {
+    Located found;
+    const std::optional<std::uint32_t> exact = CapacityOfLength(length);
+    const std::optional<std::uint32_t> named =
+        head != nullptr ? CapacityOfRows(length, head) : std::nullopt;
+    if (exact) {
+        found.capacity = exact;
+        if (named && *named > *exact) {
+            // A log cut short can end where a smaller one would; its footer
+            // tells them apart.
+            char tail[kFooter.size()];
+            if (!read(length - sizeof tail, tail, sizeof tail)) {
+                found.readFailed = true;
+            } else if (!IsFooter(tail)) {
+                found.capacity = named;
+            }
+        }
+        return found;
+    }
+    if (head == nullptr) {
+        return found;
+    }
+    // The rows where they stand, and a footer after the last of them. A
+    // file may hold one slot more than the largest log, for its footer.
+    const std::uint64_t slots =
+        std::min<std::uint64_t>((length - kRowsOffset) / kRowLength, kMaxRowCapacity + 1);
+    std::uint64_t lastStanding = 0;
+    // The rows a footer found follows; kNoFooter while none is.
+    constexpr std::uint64_t kNoFooter = ~std::uint64_t{0};
+    std::uint64_t footerAfter = kNoFooter;
+    constexpr std::uint64_t kSlotsPerRead = 1024;
+    std::vector<char> block(static_cast<std::size_t>(std::min(slots, kSlotsPerRead) * kRowLength));
+    for (std::uint64_t first = 1; first <= slots; first += kSlotsPerRead) {
+        const std::uint64_t count = std::min(kSlotsPerRead, slots - first + 1);
+        if (!read(RowOffset(first), block.data(), static_cast<std::size_t>(count * kRowLength))) {
+            found.readFailed = true;
+            return found;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const char* slot = block.data() + i * kRowLength;
+            if (LookAtRow(slot).standing) {
+                lastStanding = first + i;
+                footerAfter = kNoFooter;
+            } else if (footerAfter == kNoFooter && Holds(slot, 0, kFooter)) {
+                footerAfter = first + i - 1;
+            }
+        }
+    }
+    // The file may end inside its footer; two bytes tell it from a row.
+    const std::uint64_t partialAt = RowOffset(slots + 1);
+    if (footerAfter == kNoFooter && slots <= kMaxRowCapacity && length >= partialAt + 2) {
+        const std::size_t have =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - partialAt, kFooter.size()));
+        char tail[kFooter.size()];
+        if (!read(partialAt, tail, have)) {
+            found.readFailed = true;
+            return found;
+        }
+        if (std::memcmp(tail, kFooter.data(), have) == 0) {
+            footerAfter = slots;
+        }
+    }
+    if (footerAfter <= kMaxRowCapacity) {
+        found.capacity = static_cast<std::uint32_t>(footerAfter);
+    } else if (named && *named >= lastStanding) {
+        found.capacity = named;
+    } else if (lastStanding > 0) {
+        found.capacity =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(lastStanding, kMaxRowCapacity));
+    }
+    return found;
 }
 
 bool HoldsHeader(const char* head) {
@@ -378,7 +452,16 @@ Examination Examine(std::string_view bytes, std::uint64_t length) {
     std::optional<std::uint32_t> located = CapacityOfLength(length);
     bool lengthDamaged = false;
     if (!located && length >= kRowsOffset && bytes.size() >= kRowsOffset) {
-        located = CapacityOfRows(length, bytes.data());
+        // Located as an opening locates it, from what the bytes show.
+        const Located rows =
+            LocateRows(length, bytes.data(), [&](std::uint64_t at, char* into, std::size_t count) {
+                if (at > bytes.size() || count > bytes.size() - at) {
+                    return false;
+                }
+                std::memcpy(into, bytes.data() + at, count);
+                return true;
+            });
+        located = rows.capacity;
         lengthDamaged = located.has_value();
     }
     if (!located || bytes.size() < RowOffset(std::uint64_t{*located} + 1)) {
