@@ -67,10 +67,11 @@ DllWString AsFolder(const DllWString& folder) {
 // drive's, or a network share), and for a last name that is no folder's own.
 bool SplitLastName(const DllWString& folder, DllWString& parent, DllWString& name) {
     std::u16string_view text = View(folder);
-    while (text.size() > 1 && text.back() == u'\\' && text[text.size() - 2] != u':') {
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    while (text.size() > 1 && separator(text.back()) && text[text.size() - 2] != u':') {
         text.remove_suffix(1);
     }
-    const std::size_t slash = text.find_last_of(u'\\');
+    const std::size_t slash = text.find_last_of(u"\\/");
     if (slash == std::u16string_view::npos || slash + 1 == text.size()) {
         return false;
     }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
@@ -148,6 +150,33 @@ TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
         File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
 }
 
+// A refused file (a mark held exclusively, as a stuck or hostile process
+// might, fails the opening as a sharing violation) is not opened again until
+// a second has passed: the events meanwhile are dropped without a call. Then
+// the log opens it and goes on; it is never closed for good.
+TEST_F(EventLogHookTest, ARefusedFileIsOpenedAgainOnlyASecondLater) {
+    Fill(3, 1);
+    std::optional<InternalEventLog> log;
+    {
+        HeldOpenMark hostile(Path(), true);
+        ASSERT_TRUE(hostile.Held());
+        log.emplace(DllWString(Path().c_str()), 3, 0);
+        ASSERT_FALSE(log->IsOpen());
+        const std::uint64_t opens = emu::DescriptorCalls(DescriptorCall::Open);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(Log(*log, "dropped"));
+        }
+        EXPECT_EQ(emu::DescriptorCalls(DescriptorCall::Open), opens);
+        EXPECT_FALSE(log->OpensAgain());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(log->OpensAgain());
+    ASSERT_TRUE(Log(*log, "event 2"));
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 3, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
+}
+
 // A process that holds the log's lock for good costs another about a second
 // for one event; after that, its events give up after a few attempts, until
 // one has the lock again and the full patience is back. (The attempts are
@@ -230,7 +259,7 @@ TEST_F(EventLogHookTest, AFileThatCanNeitherBeOpenedNorCreatedLeavesTheLogClosed
     emu::ScopedDescriptorFailure fail(DescriptorCall::Open, 1, EACCES, true);
     InternalEventLog log = Open(3);
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_FALSE(log.OpensAgain());
+    EXPECT_FALSE(log.OpensAgain());  // not before a second has passed
     EXPECT_FALSE(Log(log, "lost"));
     EXPECT_FALSE(Exists(Path()));
 }
