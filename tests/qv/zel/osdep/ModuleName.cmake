@@ -20,7 +20,7 @@ foreach(case "${FOLDER}/named|日本|1" "${long}|longname|2")
   file(MAKE_DIRECTORY "${dir}" "${data}")
   file(COPY_FILE "${WRITER}" "${dir}/${name}${SUFFIX}")
   execute_process(COMMAND ${EMULATOR} "${dir}/${name}${SUFFIX}" release-assert
-                          "Z:${data}" "reported by ${name}"
+                          "Z:${data}" "reported by run ${run}"
                   RESULT_VARIABLE ran ERROR_VARIABLE errors)
   if(NOT ran EQUAL 0)
     message(FATAL_ERROR "${name}: the program ended with ${ran}: ${errors}")
@@ -31,7 +31,7 @@ foreach(case "${FOLDER}/named|日本|1" "${long}|longname|2")
     message(FATAL_ERROR "no log ${name}.html; the folder holds: ${made}")
   endif()
   file(READ "${log}" bytes)
-  string(FIND "${bytes}" "reported by ${name}" at)
+  string(FIND "${bytes}" "reported by run ${run}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the assertion is not in ${name}.html")
   endif()

@@ -137,7 +137,9 @@ TEST_F(ReleaseAssertTest, AMissingInstallerFolderIsMade) {
 }
 
 // A drive alone names its root, not the drive's current folder: "C:" as the
-// installer's folder puts the log in C:\ZEL\Error Logs.
+// installer's folder puts the log in C:\ZEL\Error Logs, while the current
+// folder is another folder of C:. (The emulation keeps no current folder
+// per drive: there "C:" is the root in any case.)
 TEST_F(ReleaseAssertTest, ADriveAloneAsTheInstallerFolderIsItsRoot) {
     namespace fs = std::filesystem;
     const fs::path zel = qv::test::HostPathOf(u"C:\\ZEL");
@@ -147,11 +149,15 @@ TEST_F(ReleaseAssertTest, ADriveAloneAsTheInstallerFolderIsItsRoot) {
     installer.SetString(u"QVPUBAPPDATADIR", u"C:");
     settings->SetDword(u"ShowReleaseAsserts", 2);
     settings->SetDword(u"ReleaseAssertLogFileSize", 2);
+    const fs::path current = fs::current_path();
+    fs::current_path(qv::test::HostPathOf(folder.Path()));
     ReleaseAssert("false", "at the root", "qv/zel/osdep/Sample", 1);
     ResetModuleLog();
+    fs::current_path(current);
     const std::string description =
         ReadLog(u"C:\\ZEL\\Error Logs\\" + ExecutableLogName()).Description(1);
-    fs::remove_all(zel);
+    std::error_code ignored;
+    fs::remove_all(zel, ignored);
     EXPECT_EQ(description, "at the root");
 }
 
