@@ -1,7 +1,8 @@
 // The internal event log against the plain system calls it is made of: an
 // append against the same calls made bare (the lock, the read of the markers,
 // the seeks and writes, and with the time the clock, the local time and the
-// user's settings), a new or resized file against writing as many bytes in one
+// user's settings) and against the least a sound append needs, a new or
+// resized file against writing as many bytes in one
 // go, and opening a large log against reading all of it. Files go to a
 // scratch folder below the temporary directory. Both builds run these: under
 // Wine each figure meets its bare calls in the same run.
@@ -103,6 +104,27 @@ class BareAppend {
         platform::UnlockFileEx(handle, 0, 1, 0, &at);
     }
 
+    // The least a sound append asks of the system: whether the file still
+    // has its one name and which file it is, the lock, the row and the
+    // markers, the unlock.
+    void Minimal() {
+        platform::FILE_STANDARD_INFO standard{};
+        platform::FILE_ID_INFO id{};
+        benchmark::DoNotOptimize(platform::GetFileInformationByHandleEx(
+            handle, platform::FileStandardInfo, &standard, sizeof standard));
+        benchmark::DoNotOptimize(
+            platform::GetFileInformationByHandleEx(handle, platform::FileIdInfo, &id, sizeof id));
+        platform::LockFileEx(
+            handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+            0, &at);
+        newest = newest % kSmall + 1;
+        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
+        platform::_write(fd, row.data(), row.size());
+        platform::_lseek(fd, 0, SEEK_SET);
+        platform::_write(fd, markers.data(), markers.size());
+        platform::UnlockFileEx(handle, 0, 1, 0, &at);
+    }
+
     // What the time text asks the system each time: the clock, the user's
     // settings and the code page, the local time, and the AM/PM name of the
     // default time picture in the code page.
@@ -156,6 +178,16 @@ void BM_BareAppendCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareAppendCalls);
+
+void BM_MinimalAppendCalls(benchmark::State& state) {
+    const BenchFile file(u"minimal.html");
+    BareAppend bare(file);
+    for (auto _ : state) {
+        bare.Minimal();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MinimalAppendCalls);
 
 void BM_BareAppendCallsWithTime(benchmark::State& state) {
     const BenchFile file(u"bare-timed.html");

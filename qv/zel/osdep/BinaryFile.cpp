@@ -293,17 +293,22 @@ std::int64_t BinaryFile::Links() {
 }
 
 bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
+    if (!IsOpen()) {
+        return false;
+    }
     // Asked at every append: only an answer that the file moved counts. A
     // system that tells nothing this time (Wine, busy with other writers,
     // now and then) gives no sign of a move, and the file was checked when
-    // it was opened.
-    const std::int64_t links = Links();
-    if (links == 0 || links > 1) {
+    // it was opened. Its names alone are asked for, which costs the system
+    // far less than all it knows of the file.
+    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    platform::FILE_STANDARD_INFO info{};
+    if (platform::GetFileInformationByHandleEx(handle, platform::FileStandardInfo, &info,
+                                               sizeof info) &&
+        (info.NumberOfLinks != 1 || info.DeletePending)) {
         return false;
     }
-    return OpenedByItsOwnName(
-        reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)), path, folder,
-        HeldFolders::Unanswered::Held);
+    return OpenedByItsOwnName(handle, path, folder, HeldFolders::Unanswered::Held);
 }
 
 std::int64_t BinaryFile::Length() {
