@@ -319,7 +319,7 @@ bool InternalEventLog::LockOpenedFile() {
 void InternalEventLog::RemoveLeftovers() {
     const std::uint32_t slash = [&] {
         std::uint32_t at = path.Size();
-        while (at > 0 && *path.At(at - 1) != u'\\') {
+        while (at > 0 && *path.At(at - 1) != u'\\' && *path.At(at - 1) != u'/') {
             --at;
         }
         return at;
