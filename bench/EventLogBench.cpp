@@ -105,15 +105,16 @@ class BareAppend {
     }
 
     // The least a sound append asks of the system: whether the file still
-    // has its one name and which file it is, the lock, the row and the
+    // has its one name, and where it is (its identity by its final path; the
+    // file's id costs Wine ten times as much), the lock, the row and the
     // markers, the unlock.
     void Minimal() {
         platform::FILE_STANDARD_INFO standard{};
-        platform::FILE_ID_INFO id{};
         benchmark::DoNotOptimize(platform::GetFileInformationByHandleEx(
             handle, platform::FileStandardInfo, &standard, sizeof standard));
-        benchmark::DoNotOptimize(
-            platform::GetFileInformationByHandleEx(handle, platform::FileIdInfo, &id, sizeof id));
+        benchmark::DoNotOptimize(platform::GetFinalPathNameByHandleW(
+            handle, finalPath.data(), static_cast<platform::DWORD>(finalPath.size()),
+            platform::VOLUME_NAME_DOS));
         platform::LockFileEx(
             handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
             0, &at);
@@ -164,6 +165,7 @@ class BareAppend {
     platform::HANDLE handle = nullptr;
     platform::OVERLAPPED at{};
     std::array<char, layout::kMarkersLength> head{};
+    std::array<platform::WCHAR, 1024> finalPath{};
     std::array<char, layout::kRowLength> row = layout::kBlankRow;
     layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
     std::uint32_t newest = 1;

@@ -293,22 +293,32 @@ std::int64_t BinaryFile::Links() {
 }
 
 bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
-    if (!IsOpen()) {
-        return false;
-    }
+    return LengthWithOneName() != -2 && StillNamed(path, folder);
+}
+
+bool BinaryFile::StillNamed(const DllWString& path, const HeldFolders* folder) {
     // Asked at every append: only an answer that the file moved counts. A
     // system that tells nothing this time (Wine, busy with other writers,
     // now and then) gives no sign of a move, and the file was checked when
-    // it was opened. Its names alone are asked for, which costs the system
-    // far less than all it knows of the file.
-    const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
+    // it was opened.
+    return IsOpen() && OpenedByItsOwnName(
+                           reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)),
+                           path, folder, HeldFolders::Unanswered::Held);
+}
+
+std::int64_t BinaryFile::LengthWithOneName() {
+    // Its names and length alone, which cost the system far less than all it
+    // knows of the file.
     platform::FILE_STANDARD_INFO info{};
-    if (platform::GetFileInformationByHandleEx(handle, platform::FileStandardInfo, &info,
-                                               sizeof info) &&
-        (info.NumberOfLinks != 1 || info.DeletePending)) {
-        return false;
+    if (!IsOpen() || !platform::GetFileInformationByHandleEx(
+                         reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)),
+                         platform::FileStandardInfo, &info, sizeof info)) {
+        return -1;
     }
-    return OpenedByItsOwnName(handle, path, folder, HeldFolders::Unanswered::Held);
+    if (info.NumberOfLinks != 1 || info.DeletePending) {
+        return -2;
+    }
+    return info.EndOfFile;
 }
 
 std::int64_t BinaryFile::Length() {

@@ -93,6 +93,12 @@ class BinaryFile {
     // held, by whole final paths. A host that moves the file or a held
     // folder, as Windows lets no one do, makes it another file's path.
     [[nodiscard]] bool StillAt(const DllWString& path, const HeldFolders* folder = nullptr);
+    // StillAt's two halves: whether the open file goes by that name (with
+    // `folder`, directly in the folder held), which a system that tells no
+    // final path answers yes; and its length while it has exactly one name,
+    // -2 when it has none or more or is being deleted, -1 on failure.
+    [[nodiscard]] bool StillNamed(const DllWString& path, const HeldFolders* folder = nullptr);
+    [[nodiscard]] std::int64_t LengthWithOneName();
 
     // Cuts or extends the file to `length` bytes. True on success.
     [[nodiscard]] bool SetLength(std::int64_t length);

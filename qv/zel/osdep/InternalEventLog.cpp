@@ -645,9 +645,10 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     // the path any more: a row written there would be reported written and
     // be in no log that another process makes at the path meanwhile. The
     // next event opens what stands there then.
-    // Asked before the lock, not under it: the answer takes the system
-    // several calls, and a move can come at any moment either way.
-    if (!file.StillAt(path, &way)) {
+    // Where it is, asked before the lock: the answer takes the system several
+    // calls, and a move can come at any moment either way. Its names and
+    // length, asked under the lock in one call.
+    if (!file.StillNamed(path, &way)) {
         file.Close();
         retryOpen = true;
         return false;
@@ -656,10 +657,18 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
         return false;
     }
     const LockHeld held(file);
+    std::int64_t length = file.LengthWithOneName();
+    if (length == -2) {
+        file.Close();  // which lets the lock go
+        retryOpen = true;
+        return false;
+    }
     // Counters that do not fit, or a file not as long as they say (cut short
     // while this log held it, say, where a row written past its end would be
     // lost with the rest), are settled with the file first.
-    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
+        length = file.Seek(0, SEEK_END);
+    }
     if (length < 0) {
         return false;
     }
@@ -693,20 +702,31 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
 
     // A write after a failed seek would land anywhere in the file. The row
     // that loses the highlight is read first: damage in it that the opening
-    // did not read (a large log is read in part) is mended with it.
+    // did not read (a large log is read in part) is mended with it. When the
+    // new row follows it, both go out in one write (the old one's bytes as
+    // they were but for what is mended); a torn write leaves the old row
+    // standing.
+    bool rowWritten = false;
     if (newestRow != 0) {
-        std::array<char, layout::kRowLength> old{};
-        if (!ReadRows(newestRow, 1, old.data())) {
+        std::array<char, 2 * layout::kRowLength> rows{};
+        char* old = rows.data();
+        if (!ReadRows(newestRow, 1, old)) {
             return false;
         }
-        const bool whole = layout::LookAtRow(old.data()).exact;
-        layout::NormalizeRow(old.data(), layout::RowRole::Older);
-        if (!WriteAt(file, layout::RowOffset(newestRow), old.data(),
-                     whole ? layout::kRowPrefixLength : old.size())) {
+        const bool whole = layout::LookAtRow(old).exact;
+        layout::NormalizeRow(old, layout::RowRole::Older);
+        rowWritten = nextNewest == newestRow + 1;
+        if (rowWritten) {
+            std::memcpy(old + layout::kRowLength, row.data(), row.size());
+        }
+        const std::size_t count = rowWritten ? rows.size()
+                                  : whole    ? layout::kRowPrefixLength
+                                             : layout::kRowLength;
+        if (!WriteAt(file, layout::RowOffset(newestRow), old, count)) {
             return false;
         }
     }
-    if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
+    if ((!rowWritten && !WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size())) ||
         !WriteMarkers(file, markers)) {
         return false;
     }

@@ -210,15 +210,15 @@ TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
                     EventRow(kNewestPrefix, "event 3")}));
 }
 
-// An append is: lock; seek to the end (the length); seek to 0, read the
-// markers; seek to the newest row, read it; seek to it, write its plain
-// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there,
-// and the next append, working from the file's own counters, puts its row where the failed one
-// would have gone.
+// An append is: lock (its names and length asked alongside); seek to 0, read
+// the markers; seek to the newest row, read it; seek to it, write it plain
+// with the next row after it (one write when the next row follows it, as
+// here); seek to 0, write the markers. A failure stops it there, and the next
+// append, working from the file's own counters, puts its row where the
+// failed one would have gone.
 TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow) {
     const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
     const std::string before = File(1, 1, 3, {EventRow(kNewestPrefix, "event 1")});
-    const std::string unlit = File(1, 1, 3, {e1});
     const std::string rowIn = File(1, 1, 3, {e1, EventRow(kNewestPrefix, "event 2")});
     struct Case {
         const char* what;
@@ -228,17 +228,14 @@ TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow)
     };
     const Case cases[] = {
         {"the lock", DescriptorCall::Lock, 1, before},
-        {"the length", DescriptorCall::Seek, 1, before},
-        {"seek to the markers", DescriptorCall::Seek, 2, before},
+        {"seek to the markers", DescriptorCall::Seek, 1, before},
         {"reading the markers", DescriptorCall::Read, 1, before},
-        {"seek to read the newest row", DescriptorCall::Seek, 3, before},
+        {"seek to read the newest row", DescriptorCall::Seek, 2, before},
         {"reading the newest row", DescriptorCall::Read, 2, before},
-        {"seek to the newest row", DescriptorCall::Seek, 4, before},
-        {"its prefix", DescriptorCall::Write, 1, before},
-        {"seek to the next row", DescriptorCall::Seek, 5, unlit},
-        {"the row", DescriptorCall::Write, 2, unlit},
-        {"seek back to the markers", DescriptorCall::Seek, 6, rowIn},
-        {"the markers", DescriptorCall::Write, 3, rowIn},
+        {"seek to the newest row", DescriptorCall::Seek, 3, before},
+        {"the two rows", DescriptorCall::Write, 1, before},
+        {"seek back to the markers", DescriptorCall::Seek, 4, rowIn},
+        {"the markers", DescriptorCall::Write, 2, rowIn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,7 +527,7 @@ TEST_F(EventLogHookTest, AFullDiskTearsTheWriteThatReachesIt) {
     InternalEventLog log = Open(3);
     ASSERT_TRUE(Log(log, "event 1"));
     {
-        emu::ScopedFullDisk full(42 + 20);  // the old row's prefix, and part of the new row
+        emu::ScopedFullDisk full(685 + 20);  // the old row, and part of the new row
         EXPECT_FALSE(Log(log, "event 2"));
     }
     const LogFile torn = ReadLog(Path());
