@@ -287,6 +287,46 @@ void BM_OpenLargeLog(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLargeLog)->Unit(benchmark::kMicrosecond);
 
+// Opening an intact log of 10, 1,000 and 99,999 rows, against the least an
+// opening reads: the file opened, its markers and header and its footer
+// read, the file closed.
+void WriteIntactLog(const BenchFile& file, std::uint32_t rows) {
+    InternalEventLog log(file.path, rows, 0);
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        log.LogEvent(AbsTimeMin, 1000, "qv/zel/osdep/Bench", i, "an intact log");
+    }
+}
+
+void BM_OpenLog(benchmark::State& state) {
+    const auto rows = static_cast<std::uint32_t>(state.range(0));
+    const BenchFile file(u"open.html");
+    WriteIntactLog(file, rows);
+    for (auto _ : state) {
+        InternalEventLog log(file.path, rows, 0);
+        benchmark::DoNotOptimize(log.IsOpen());
+    }
+}
+BENCHMARK(BM_OpenLog)->Arg(10)->Arg(1000)->Arg(99999)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenLogFloor(benchmark::State& state) {
+    const auto rows = static_cast<std::uint32_t>(state.range(0));
+    const BenchFile file(u"open-floor.html");
+    WriteIntactLog(file, rows);
+    std::array<char, layout::kRowsOffset> head{};
+    std::array<char, layout::kFooter.size()> footer{};
+    const auto footerAt = static_cast<platform::LONG>(layout::FileLength(rows) - footer.size());
+    for (auto _ : state) {
+        int fd = -1;
+        platform::_wsopen_s(&fd, file.path.Text(), platform::kO_RDWR | platform::kO_BINARY,
+                            platform::kSH_DENYNO, platform::kS_IREAD | platform::kS_IWRITE);
+        benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
+        platform::_lseek(fd, footerAt, SEEK_SET);
+        benchmark::DoNotOptimize(platform::_read(fd, footer.data(), footer.size()));
+        platform::_close(fd);
+    }
+}
+BENCHMARK(BM_OpenLogFloor)->Arg(10)->Arg(1000)->Arg(99999)->Unit(benchmark::kMicrosecond);
+
 void BM_ReadWholeLog(benchmark::State& state) {
     const BenchFile file(u"large-read.html");
     { InternalEventLog log(file.path, kLargest, 0); }

@@ -26,6 +26,9 @@ REFERENCES = {
     "BM_FreshFile": ["BM_FreshFilePlainWrite"],
     "BM_ResizeDownAndUp": ["BM_ResizePlainWrites"],
     "BM_OpenLargeLog": ["BM_ReadWholeLog"],
+    "BM_OpenLog/10": ["BM_OpenLogFloor/10"],
+    "BM_OpenLog/1000": ["BM_OpenLogFloor/1000"],
+    "BM_OpenLog/99999": ["BM_OpenLogFloor/99999"],
     "BM_PrintJsonLines": ["BM_CatLog"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own

@@ -94,6 +94,20 @@ static_assert(kFixedPieces == 6);
 
 const std::string_view kBlank(kBlankRow.data(), kBlankRow.size());
 
+// Whether `count` bytes are spaces, compared a block at a time: most of a
+// log's cells are.
+bool AllSpaces(const char* text, std::size_t count) {
+    constexpr std::size_t kBlock = 64;
+    static_assert(kBlankRow.size() > kDescriptionCell.offset + kBlock);
+    const char* spaces = kBlankRow.data() + kDescriptionCell.offset;  // a cell's filler
+    for (; count >= kBlock; text += kBlock, count -= kBlock) {
+        if (std::memcmp(text, spaces, kBlock) != 0) {
+            return false;
+        }
+    }
+    return std::memcmp(text, spaces, count) == 0;
+}
+
 }  // namespace
 
 Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity) {
@@ -232,9 +246,7 @@ RowLook LookAtRow(const char* row) {
     }
     bool texts = false;
     for (const Cell& cell : kTextCells) {
-        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
-            texts = row[cell.offset + i] != ' ';
-        }
+        texts = texts || !AllSpaces(row + cell.offset, cell.length);
     }
     RowLook look;
     // A row with fewer than half its fixed pieces whole is not one that can
