@@ -107,6 +107,29 @@ HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShare
 
 BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFileInformation);
 
+// One kind of what GetFileInformationByHandle tells, asked alone (the
+// system's enumeration, by number; FILE_INFO_BY_HANDLE_CLASS is below).
+// FileStandardInfo fills a FILE_STANDARD_INFO, FileIdInfo a FILE_ID_INFO;
+// FALSE with the last error on failure, ERROR_INVALID_PARAMETER for a
+// buffer too small or a kind not listed here.
+struct FILE_STANDARD_INFO {
+    std::int64_t AllocationSize;
+    std::int64_t EndOfFile;
+    DWORD NumberOfLinks;    // the file's names; 0 once its last name is gone
+    BOOLEAN DeletePending;  // deleted, its name to go with its last handle
+    BOOLEAN Directory;
+};
+
+// The file's identity: the same pair for every handle of one file, and for
+// no other file at the same time.
+struct FILE_ID_128 {
+    BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+    std::uint64_t VolumeSerialNumber;
+    FILE_ID_128 FileId;
+};
+
 // FILE_TYPE_DISK for a file or folder, FILE_TYPE_CHAR for a device,
 // FILE_TYPE_PIPE for a pipe; FILE_TYPE_UNKNOWN with the last error on failure.
 DWORD GetFileType(HANDLE hFile);
@@ -144,10 +167,16 @@ DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFile
 
 // ---- a file's name by its handle ----
 
-// What SetFileInformationByHandle sets (the system's enumeration, by number).
+// What GetFileInformationByHandleEx asks and SetFileInformationByHandle sets
+// (the system's enumeration, by number).
 using FILE_INFO_BY_HANDLE_CLASS = int;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileStandardInfo = 1;
 constexpr FILE_INFO_BY_HANDLE_CLASS FileRenameInfo = 3;
 constexpr FILE_INFO_BY_HANDLE_CLASS FileDispositionInfo = 4;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileIdInfo = 18;
+
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  void* lpFileInformation, DWORD dwBufferSize);
 
 // Gives the open file another name, the file itself whatever stands at its
 // old name now. FileName is a whole path of FileNameLength bytes (no

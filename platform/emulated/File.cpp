@@ -656,6 +656,46 @@ BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFile
     return TRUE;
 }
 
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  void* lpFileInformation, DWORD dwBufferSize) {
+    const int fd = HandleDescriptor(hFile);
+    if (fd < 0) {
+        return FALSE;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (FileInformationClass == FileStandardInfo && lpFileInformation != nullptr &&
+        dwBufferSize >= sizeof(FILE_STANDARD_INFO)) {
+        // As GetFileInformationByHandle has them: a folder has no bytes of
+        // its own and one name.
+        const bool folder = S_ISDIR(st.st_mode);
+        FILE_STANDARD_INFO info{};
+        info.AllocationSize = folder ? 0 : static_cast<std::int64_t>(st.st_blocks) * 512;
+        info.EndOfFile = folder ? 0 : static_cast<std::int64_t>(st.st_size);
+        info.NumberOfLinks = folder ? 1 : static_cast<DWORD>(st.st_nlink);
+        info.DeletePending = !folder && emulated::DeletionPending(fd) ? TRUE : FALSE;
+        info.Directory = folder ? TRUE : FALSE;
+        *static_cast<FILE_STANDARD_INFO*>(lpFileInformation) = info;
+        return TRUE;
+    }
+    if (FileInformationClass == FileIdInfo && lpFileInformation != nullptr &&
+        dwBufferSize >= sizeof(FILE_ID_INFO)) {
+        FILE_ID_INFO info{};
+        info.VolumeSerialNumber = static_cast<std::uint64_t>(st.st_dev);
+        const auto index = static_cast<std::uint64_t>(st.st_ino);
+        for (int i = 0; i < 8; ++i) {
+            info.FileId.Identifier[i] = static_cast<BYTE>(index >> (8 * i));
+        }
+        *static_cast<FILE_ID_INFO*>(lpFileInformation) = info;
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
 DWORD GetFileType(HANDLE hFile) {
     const int fd = HandleDescriptor(hFile);
     struct stat st {};

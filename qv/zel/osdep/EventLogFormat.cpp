@@ -94,6 +94,20 @@ static_assert(kFixedPieces == 6);
 
 const std::string_view kBlank(kBlankRow.data(), kBlankRow.size());
 
+// Whether `count` bytes are spaces, compared a block at a time: most of a
+// log's cells are.
+bool AllSpaces(const char* text, std::size_t count) {
+    constexpr std::size_t kBlock = 64;
+    static_assert(kBlankRow.size() > kDescriptionCell.offset + kBlock);
+    const char* spaces = kBlankRow.data() + kDescriptionCell.offset;  // a cell's filler
+    for (; count >= kBlock; text += kBlock, count -= kBlock) {
+        if (std::memcmp(text, spaces, kBlock) != 0) {
+            return false;
+        }
+    }
+    return std::memcmp(text, spaces, count) == 0;
+}
+
 }  // namespace
 
 Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity) {
@@ -143,6 +157,79 @@ std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* he
     return static_cast<std::uint32_t>(c.capacity);
 }
 
+Located LocateRows(std::uint64_t length, const char* head, const ReadFileBytes& read) {
+    Located found;
+    const std::optional<std::uint32_t> exact = CapacityOfLength(length);
+    const std::optional<std::uint32_t> named =
+        head != nullptr ? CapacityOfRows(length, head) : std::nullopt;
+    if (exact) {
+        found.capacity = exact;
+        if (named && *named > *exact) {
+            // A log cut short can end where a smaller one would; its footer
+            // tells them apart.
+            char tail[kFooter.size()];
+            if (!read(length - sizeof tail, tail, sizeof tail)) {
+                found.readFailed = true;
+            } else if (!IsFooter(tail)) {
+                found.capacity = named;
+            }
+        }
+        return found;
+    }
+    if (head == nullptr) {
+        return found;
+    }
+    // The rows where they stand, and a footer after the last of them. A
+    // file may hold one slot more than the largest log, for its footer.
+    const std::uint64_t slots =
+        std::min<std::uint64_t>((length - kRowsOffset) / kRowLength, kMaxRowCapacity + 1);
+    std::uint64_t lastStanding = 0;
+    // The rows a footer found follows; kNoFooter while none is.
+    constexpr std::uint64_t kNoFooter = ~std::uint64_t{0};
+    std::uint64_t footerAfter = kNoFooter;
+    constexpr std::uint64_t kSlotsPerRead = 1024;
+    std::vector<char> block(static_cast<std::size_t>(std::min(slots, kSlotsPerRead) * kRowLength));
+    for (std::uint64_t first = 1; first <= slots; first += kSlotsPerRead) {
+        const std::uint64_t count = std::min(kSlotsPerRead, slots - first + 1);
+        if (!read(RowOffset(first), block.data(), static_cast<std::size_t>(count * kRowLength))) {
+            found.readFailed = true;
+            return found;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const char* slot = block.data() + i * kRowLength;
+            if (LookAtRow(slot).standing) {
+                lastStanding = first + i;
+                footerAfter = kNoFooter;
+            } else if (footerAfter == kNoFooter && Holds(slot, 0, kFooter)) {
+                footerAfter = first + i - 1;
+            }
+        }
+    }
+    // The file may end inside its footer; two bytes tell it from a row.
+    const std::uint64_t partialAt = RowOffset(slots + 1);
+    if (footerAfter == kNoFooter && slots <= kMaxRowCapacity && length >= partialAt + 2) {
+        const std::size_t have =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - partialAt, kFooter.size()));
+        char tail[kFooter.size()];
+        if (!read(partialAt, tail, have)) {
+            found.readFailed = true;
+            return found;
+        }
+        if (std::memcmp(tail, kFooter.data(), have) == 0) {
+            footerAfter = slots;
+        }
+    }
+    if (footerAfter <= kMaxRowCapacity) {
+        found.capacity = static_cast<std::uint32_t>(footerAfter);
+    } else if (named && *named >= lastStanding) {
+        found.capacity = named;
+    } else if (lastStanding > 0) {
+        found.capacity =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(lastStanding, kMaxRowCapacity));
+    }
+    return found;
+}
+
 bool HoldsHeader(const char* head) {
     return Holds(head, kHeaderOffset, std::string_view(kHeader.data(), kHeaderLength));
 }
@@ -159,9 +246,7 @@ RowLook LookAtRow(const char* row) {
     }
     bool texts = false;
     for (const Cell& cell : kTextCells) {
-        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
-            texts = row[cell.offset + i] != ' ';
-        }
+        texts = texts || !AllSpaces(row + cell.offset, cell.length);
     }
     RowLook look;
     // A row with fewer than half its fixed pieces whole is not one that can
@@ -416,26 +501,21 @@ Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& reada
     } else {
         return failed();
     }
-    // The capacity an opening settles on: the length's, unless the markers
-    // name one whose rows the file holds, or, cut short, its header; a file
-    // whose length is that of a smaller log is one when it ends in a footer.
-    std::optional<std::uint32_t> located = CapacityOfLength(length);
-    bool lengthDamaged = false;
-    if (const std::optional<std::uint32_t> named = CapacityOfRows(length, head);
-        named && named != located) {
-        bool cut = !located;
-        if (located && *named > *located) {
-            const char* tail = read(length - kFooter.size(), kFooter.size());
-            if (tail == nullptr) {
-                return failed();
+    // The capacity an opening settles on, located as the opening locates it.
+    const Located rows =
+        LocateRows(length, head, [&](std::uint64_t at, char* into, std::size_t count) {
+            const char* part = read(at, count);
+            if (part == nullptr) {
+                return false;
             }
-            cut = !IsFooter(tail);
-        }
-        if (cut) {
-            located = named;
-            lengthDamaged = true;
-        }
+            std::memcpy(into, part, count);
+            return true;
+        });
+    if (rows.readFailed) {
+        return failed();
     }
+    const std::optional<std::uint32_t> located = rows.capacity;
+    const bool lengthDamaged = located && located != CapacityOfLength(length);
     if (!located) {
         return ex;
     }

@@ -222,6 +222,25 @@ std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length);
 // stand, and a log cut short keeps the rows it still has.
 std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head);
 
+// Reads `count` bytes of the file from offset `at` into `into`; false when
+// they cannot be read.
+using ReadFileBytes = std::function<bool(std::uint64_t at, char* into, std::size_t count)>;
+
+struct Located {
+    bool readFailed = false;                // a read the location needed failed
+    std::optional<std::uint32_t> capacity;  // none: the file's rows cannot be found
+};
+
+// The capacity of the rows of a file of `length` bytes whose first
+// kRowsOffset bytes are `head` (null for a file shorter than that). A length
+// and markers that agree give it; a log cut short at the length of a smaller
+// one is told apart by its footer. Where the length is no log's, the file
+// shows it: a footer after the last row that stands, else the markers' when
+// no row stands beyond it, else the last row that stands; so that a file cut
+// back or filled up to it loses no row that can be read. Reads what it looks
+// at through `read`, in blocks.
+Located LocateRows(std::uint64_t length, const char* head, const ReadFileBytes& read);
+
 // Whether `head` (the file's first kRowsOffset bytes) holds the header.
 bool HoldsHeader(const char* head);
 

@@ -85,11 +85,16 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative) {
 }
 
 bool SameFileName(std::u16string_view a, std::u16string_view b) {
-    // Upper cases map unit to unit: texts of other lengths are other names.
-    return a.size() == b.size() &&
-           (a.empty() || platform::CompareStringOrdinal(a.data(), static_cast<int>(a.size()),
-                                                        b.data(), static_cast<int>(b.size()),
-                                                        platform::TRUE) == platform::CSTR_EQUAL);
+    // Upper case maps one unit to one: names of other lengths differ.
+    if (a.size() != b.size() || a.size() > 0x7FFFFFFF) {
+        return false;
+    }
+    if (a == b) {
+        return true;
+    }
+    return platform::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                          static_cast<int>(b.size()),
+                                          platform::TRUE) == platform::CSTR_EQUAL;
 }
 
 DllWString GetFileName(const DllWString& path) {
