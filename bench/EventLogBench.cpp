@@ -1,7 +1,8 @@
 // The internal event log against the plain system calls it is made of: an
 // append against the same calls made bare (the lock, the read of the markers,
 // the seeks and writes, and with the time the clock, the local time and the
-// user's settings), a new or resized file against writing as many bytes in one
+// user's settings) and against the least a sound append needs, a new or
+// resized file against writing as many bytes in one
 // go, and opening a large log against reading all of it. Files go to a
 // scratch folder below the temporary directory. Both builds run these: under
 // Wine each figure meets its bare calls in the same run.
@@ -103,6 +104,28 @@ class BareAppend {
         platform::UnlockFileEx(handle, 0, 1, 0, &at);
     }
 
+    // The least a sound append asks of the system: whether the file still
+    // has its one name, and where it is (its identity by its final path; the
+    // file's id costs Wine ten times as much), the lock, the row and the
+    // markers, the unlock.
+    void Minimal() {
+        platform::FILE_STANDARD_INFO standard{};
+        benchmark::DoNotOptimize(platform::GetFileInformationByHandleEx(
+            handle, platform::FileStandardInfo, &standard, sizeof standard));
+        benchmark::DoNotOptimize(platform::GetFinalPathNameByHandleW(
+            handle, finalPath.data(), static_cast<platform::DWORD>(finalPath.size()),
+            platform::VOLUME_NAME_DOS));
+        platform::LockFileEx(
+            handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+            0, &at);
+        newest = newest % kSmall + 1;
+        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
+        platform::_write(fd, row.data(), row.size());
+        platform::_lseek(fd, 0, SEEK_SET);
+        platform::_write(fd, markers.data(), markers.size());
+        platform::UnlockFileEx(handle, 0, 1, 0, &at);
+    }
+
     // What the time text asks the system each time: the clock, the user's
     // settings and the code page, the local time, and the AM/PM name of the
     // default time picture in the code page.
@@ -142,6 +165,7 @@ class BareAppend {
     platform::HANDLE handle = nullptr;
     platform::OVERLAPPED at{};
     std::array<char, layout::kMarkersLength> head{};
+    std::array<platform::WCHAR, 1024> finalPath{};
     std::array<char, layout::kRowLength> row = layout::kBlankRow;
     layout::Markers markers = layout::MakeMarkers(1, 1, kSmall);
     std::uint32_t newest = 1;
@@ -156,6 +180,16 @@ void BM_BareAppendCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareAppendCalls);
+
+void BM_MinimalAppendCalls(benchmark::State& state) {
+    const BenchFile file(u"minimal.html");
+    BareAppend bare(file);
+    for (auto _ : state) {
+        bare.Minimal();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MinimalAppendCalls);
 
 void BM_BareAppendCallsWithTime(benchmark::State& state) {
     const BenchFile file(u"bare-timed.html");
@@ -252,6 +286,46 @@ void BM_OpenLargeLog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLargeLog)->Unit(benchmark::kMicrosecond);
+
+// Opening an intact log of 10, 1,000 and 99,999 rows, against the least an
+// opening reads: the file opened, its markers and header and its footer
+// read, the file closed.
+void WriteIntactLog(const BenchFile& file, std::uint32_t rows) {
+    InternalEventLog log(file.path, rows, 0);
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        log.LogEvent(AbsTimeMin, 1000, "qv/zel/osdep/Bench", i, "an intact log");
+    }
+}
+
+void BM_OpenLog(benchmark::State& state) {
+    const auto rows = static_cast<std::uint32_t>(state.range(0));
+    const BenchFile file(u"open.html");
+    WriteIntactLog(file, rows);
+    for (auto _ : state) {
+        InternalEventLog log(file.path, rows, 0);
+        benchmark::DoNotOptimize(log.IsOpen());
+    }
+}
+BENCHMARK(BM_OpenLog)->Arg(10)->Arg(1000)->Arg(99999)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenLogFloor(benchmark::State& state) {
+    const auto rows = static_cast<std::uint32_t>(state.range(0));
+    const BenchFile file(u"open-floor.html");
+    WriteIntactLog(file, rows);
+    std::array<char, layout::kRowsOffset> head{};
+    std::array<char, layout::kFooter.size()> footer{};
+    const auto footerAt = static_cast<platform::LONG>(layout::FileLength(rows) - footer.size());
+    for (auto _ : state) {
+        int fd = -1;
+        platform::_wsopen_s(&fd, file.path.Text(), platform::kO_RDWR | platform::kO_BINARY,
+                            platform::kSH_DENYNO, platform::kS_IREAD | platform::kS_IWRITE);
+        benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
+        platform::_lseek(fd, footerAt, SEEK_SET);
+        benchmark::DoNotOptimize(platform::_read(fd, footer.data(), footer.size()));
+        platform::_close(fd);
+    }
+}
+BENCHMARK(BM_OpenLogFloor)->Arg(10)->Arg(1000)->Arg(99999)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadWholeLog(benchmark::State& state) {
     const BenchFile file(u"large-read.html");

@@ -1,6 +1,7 @@
-// Printing the largest log (99,999 rows) as JSON lines to the null device
-// with the reader's own code, against reading the same file through to the
-// null device in blocks as a plain copy does.
+// Reading the largest log (99,999 rows) with the reader's own code, each
+// output to the null device (text lines, JSON lines, the check), against
+// reading the same file through to the null device in blocks as a plain copy
+// does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,13 +19,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
+#endif
+
+// The log's path as a path of this machine's, as the reader takes it.
+std::string WindowsPath(const fs::path& host) {
+#ifdef _WIN32
+    return host.string();
+#else
+    return "Z:" + host.string();
+#endif
+}
+
 // The full log, written once by the module itself.
 const fs::path& LargeLog() {
     static const fs::path path = [] {
         const fs::path host = fs::temp_directory_path() / "qv-eventlog-reader-bench" / "large.html";
         fs::create_directories(host.parent_path());
         fs::remove(host);
-        const std::string text = "Z:" + host.string();
+        const std::string text = WindowsPath(host);
         qv::zel::osdep::InternalEventLog log(
             qv::zel::DllWString(std::u16string(text.begin(), text.end()).c_str()), 99999, 0);
         const qv::zel::osdep::AbsTime now = qv::zel::osdep::AbsTime::Now();
@@ -39,21 +55,42 @@ const fs::path& LargeLog() {
     return path;
 }
 
-void BM_PrintJsonLines(benchmark::State& state) {
-    const std::string file = LargeLog().string();
-    std::FILE* null = std::fopen("/dev/null", "wb");
+// The reader's run with `mode` over the log.
+void RunReader(benchmark::State& state, const char* mode) {
+    const std::string file = WindowsPath(LargeLog());
+    std::FILE* null = std::fopen(kNullDevice, "wb");
+    std::vector<std::string> args;
+    if (*mode != '\0') {
+        args.push_back(mode);
+    }
+    args.push_back(file);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qv::eventlog::Run({"--json", file}, null, stderr));
+        benchmark::DoNotOptimize(qv::eventlog::Run(args, null, stderr));
     }
     std::fclose(null);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file)));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * fs::file_size(LargeLog())));
+}
+
+void BM_PrintTextLines(benchmark::State& state) {
+    RunReader(state, "");
+}
+BENCHMARK(BM_PrintTextLines)->Unit(benchmark::kMillisecond);
+
+void BM_PrintJsonLines(benchmark::State& state) {
+    RunReader(state, "--json");
 }
 BENCHMARK(BM_PrintJsonLines)->Unit(benchmark::kMillisecond);
+
+void BM_CheckLog(benchmark::State& state) {
+    RunReader(state, "--check");
+}
+BENCHMARK(BM_CheckLog)->Unit(benchmark::kMillisecond);
 
 // As a plain copy to the null device does it: blocks of 128 KiB.
 void BM_CatLog(benchmark::State& state) {
     const std::string file = LargeLog().string();
-    std::FILE* null = std::fopen("/dev/null", "wb");
+    std::FILE* null = std::fopen(kNullDevice, "wb");
     std::vector<char> block(128 * 1024);
     for (auto _ : state) {
         std::FILE* in = std::fopen(file.c_str(), "rb");

@@ -67,6 +67,7 @@ constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x00000002;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 
+// A folder has size 0 and one name.
 struct BY_HANDLE_FILE_INFORMATION {
     DWORD dwFileAttributes;
     FILETIME ftCreationTime;
@@ -92,31 +93,67 @@ struct OVERLAPPED {
 };
 
 // INVALID_HANDLE_VALUE on failure with the last error set
-// (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for CREATE_NEW, ...). The module
-// passes no security attributes and no template.
+// (ERROR_FILE_NOT_FOUND, ERROR_FILE_EXISTS for CREATE_NEW, ...). Names are
+// found without regard to case and keep the case they were made with. Every
+// open meets the sharing of the handles already open, both ways: what it asks
+// for (reading, writing, DELETE) they must share, and what they have it must
+// share, or ERROR_SHARING_VIOLATION; an open for attributes alone meets and
+// sets no sharing. A file whose deletion is pending opens for no one
+// (ERROR_ACCESS_DENIED, also for CREATE_NEW). The module passes no security
+// attributes and no template.
 HANDLE CreateFileW(const WCHAR* lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    void* lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 
 BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* lpFileInformation);
 
+// One kind of what GetFileInformationByHandle tells, asked alone (the
+// system's enumeration, by number; FILE_INFO_BY_HANDLE_CLASS is below).
+// FileStandardInfo fills a FILE_STANDARD_INFO, FileIdInfo a FILE_ID_INFO;
+// FALSE with the last error on failure, ERROR_INVALID_PARAMETER for a
+// buffer too small or a kind not listed here.
+struct FILE_STANDARD_INFO {
+    std::int64_t AllocationSize;
+    std::int64_t EndOfFile;
+    DWORD NumberOfLinks;    // the file's names; 0 once its last name is gone
+    BOOLEAN DeletePending;  // deleted, its name to go with its last handle
+    BOOLEAN Directory;
+};
+
+// The file's identity: the same pair for every handle of one file, and for
+// no other file at the same time.
+struct FILE_ID_128 {
+    BYTE Identifier[16];
+};
+struct FILE_ID_INFO {
+    std::uint64_t VolumeSerialNumber;
+    FILE_ID_128 FileId;
+};
+
 // FILE_TYPE_DISK for a file or folder, FILE_TYPE_CHAR for a device,
 // FILE_TYPE_PIPE for a pipe; FILE_TYPE_UNKNOWN with the last error on failure.
 DWORD GetFileType(HANDLE hFile);
 
 // Locks nNumberOfBytesToLockLow + 2^32 High bytes from lpOverlapped's offset
-// for this handle; the range may lie beyond the end of the file. With
-// LOCKFILE_FAIL_IMMEDIATELY a range another handle holds fails at once with
-// ERROR_LOCK_VIOLATION; without it the call waits.
+// for this handle; the range may lie beyond the end of the file. An exclusive
+// lock overlaps no other lock, this handle's own included; a shared one
+// overlaps shared ones only. With LOCKFILE_FAIL_IMMEDIATELY a range that
+// cannot be had fails at once with ERROR_LOCK_VIOLATION; without it the call
+// waits. UnlockFileEx releases one lock of exactly that range; any other range
+// fails with ERROR_NOT_LOCKED (158).
 BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nNumberOfBytesToLockLow,
                 DWORD nNumberOfBytesToLockHigh, OVERLAPPED* lpOverlapped);
 BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nNumberOfBytesToUnlockLow,
                   DWORD nNumberOfBytesToUnlockHigh, OVERLAPPED* lpOverlapped);
 
-// Renames a file; with MOVEFILE_REPLACE_EXISTING an existing file of the new
-// name is replaced, unless it is open (ERROR_ACCESS_DENIED).
+// Renames a file (the new name as given, also where only its case differs);
+// with MOVEFILE_REPLACE_EXISTING an existing file of the new name is
+// replaced, unless it is open (ERROR_ACCESS_DENIED). The file is opened for
+// DELETE: a handle that does not share deleting refuses with
+// ERROR_SHARING_VIOLATION.
 BOOL MoveFileExW(const WCHAR* lpExistingFileName, const WCHAR* lpNewFileName, DWORD dwFlags);
 
+// Opens the file for DELETE and deletes it as FILE_DISPOSITION_INFO does.
 BOOL DeleteFileW(const WCHAR* lpFileName);
 
 // The path of the file the handle has open, as the system resolved it
@@ -130,10 +167,16 @@ DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFile
 
 // ---- a file's name by its handle ----
 
-// What SetFileInformationByHandle sets (the system's enumeration, by number).
+// What GetFileInformationByHandleEx asks and SetFileInformationByHandle sets
+// (the system's enumeration, by number).
 using FILE_INFO_BY_HANDLE_CLASS = int;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileStandardInfo = 1;
 constexpr FILE_INFO_BY_HANDLE_CLASS FileRenameInfo = 3;
 constexpr FILE_INFO_BY_HANDLE_CLASS FileDispositionInfo = 4;
+constexpr FILE_INFO_BY_HANDLE_CLASS FileIdInfo = 18;
+
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  void* lpFileInformation, DWORD dwBufferSize);
 
 // Gives the open file another name, the file itself whatever stands at its
 // old name now. FileName is a whole path of FileNameLength bytes (no
@@ -149,7 +192,9 @@ struct FILE_RENAME_INFO {
 };
 
 // DeleteFile TRUE deletes the open file itself (the handle needs DELETE
-// access); its name goes when the handle is closed.
+// access, or ERROR_ACCESS_DENIED): its name stays until the file's last
+// handle closes, and meanwhile the file opens for no one. FALSE takes the
+// request back.
 struct FILE_DISPOSITION_INFO {
     BOOLEAN DeleteFile;
 };
@@ -179,7 +224,8 @@ struct WIN32_FIND_DATAW {
 // The first entry of a folder whose name matches the last part of the path
 // (* any run of characters, ? any one; case ignored), "." and ".." included;
 // a search handle for FindNextFileW, or INVALID_HANDLE_VALUE with
-// ERROR_FILE_NOT_FOUND (nothing matches) or ERROR_PATH_NOT_FOUND (no such
+// ERROR_FILE_NOT_FOUND (nothing matches), ERROR_PATH_NOT_FOUND (no such
+// folder, or the empty text) or ERROR_INVALID_NAME (a file named as the
 // folder). Entries come in no promised order.
 HANDLE FindFirstFileW(const WCHAR* lpFileName, WIN32_FIND_DATAW* lpFindFileData);
 // The next entry; FALSE with ERROR_NO_MORE_FILES after the last.

@@ -52,6 +52,11 @@ LONG _lseek(int fd, LONG offset, int origin);
 // 0 or -1.
 int _close(int fd);
 
+// Sets how the runtime writes and reads the descriptor: kO_TEXT translates
+// line ends (a line feed written as CR LF), kO_BINARY moves the bytes as
+// they are. The previous mode, or -1 (EBADF, EINVAL).
+int _setmode(int fd, int mode);
+
 // ---- descriptors and system file handles ----
 
 // The system handle behind a descriptor (the descriptor keeps owning it), or

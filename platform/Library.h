@@ -39,6 +39,9 @@ HMODULE GetModuleHandleW(const WCHAR* lpModuleName);
 // A buffer too small gets the truncated, terminated path, the result is
 // nSize and the last error ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize);
+// The same path in UTF-16, every character as it is. A buffer too small gets
+// the truncated, terminated path and the result nSize, as above.
+DWORD GetModuleFileNameW(HMODULE hModule, WCHAR* lpFilename, DWORD nSize);
 
 // The network provider's connection cancelling (mpr.dll), for the loaded
 // export's type.

@@ -16,6 +16,14 @@ constexpr int CSTR_GREATER_THAN = 3;
 int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cchCount1,
                    const char* lpString2, int cchCount2);
 
+// Compares two texts unit by unit, as the file system compares names: with
+// bIgnoreCase, each UTF-16 unit first mapped to upper case by the system's
+// table, which covers all of Unicode. A count of -1 runs up to the
+// terminator. CSTR_LESS_THAN, CSTR_EQUAL or CSTR_GREATER_THAN; 0 with
+// ERROR_INVALID_PARAMETER for a null text.
+int CompareStringOrdinal(const WCHAR* lpString1, int cchCount1, const WCHAR* lpString2,
+                         int cchCount2, BOOL bIgnoreCase);
+
 // ---- locale information ----
 
 using LCTYPE = DWORD;

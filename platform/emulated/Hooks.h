@@ -149,7 +149,8 @@ void FailGetTempPath(std::uint32_t error);
 // default path (flag 1), or both. (false, false) restores it.
 void FailShellFolder(bool current, bool defaultPath);
 
-// Makes GetModuleFileNameA fail with `error` as the last error; 0 restores it.
+// Makes GetModuleFileNameA and GetModuleFileNameW fail with `error` as the
+// last error; 0 restores them.
 void FailGetModuleFileName(std::uint32_t error);
 
 // The calls made to the built-in mpr.dll's WNetCancelConnection2W.

@@ -14,9 +14,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/CRuntime.h"
+#include "platform/File.h"
 #include "platform/emulated/DriveMap.h"
 #include "platform/emulated/FileHandle.h"
 #include "platform/emulated/Hooks.h"
@@ -102,8 +105,9 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
     // Windows honours the read-only attribute for every account and opens no
     // directory as a file; the host lets its administrator write anyway and
     // opens directories for reading, so both are checked first.
+    const emulated::AnchoredPath at(host);
     struct stat st {};
-    if (::stat(host.c_str(), &st) == 0) {
+    if (::fstatat(at.Folder(), at.Rest(), &st, 0) == 0) {
         if (S_ISDIR(st.st_mode)) {
             *_errno() = EACCES;
             return EACCES;
@@ -114,23 +118,47 @@ int _wsopen_s(int* pfh, const WCHAR* filename, int oflag, int shflag, int pmode)
         }
     }
     // A file is cut only once it is opened as Windows would open it: an open
-    // that fails for its mark leaves the file as it is.
+    // that fails for its marks leaves the file as it is.
     const bool truncate = (flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY;
     if (truncate) {
         flags &= ~O_TRUNC;
     }
+    // A descriptor that only writes is opened for reading too where the host
+    // lets it, so that it can hold its marks.
+    const int asked = flags;
+    if ((flags & O_ACCMODE) == O_WRONLY) {
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
+    }
     int fd;
     do {
-        fd = ::open(host.c_str(), flags, mode);
+        fd = ::openat(at.Folder(), at.Rest(), flags, mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES && flags != asked) {
+        do {
+            fd = ::openat(at.Folder(), at.Rest(), asked, mode);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd >= 0 && !emulated::MarkOpen(fd)) {
         ::close(fd);
         *_errno() = EACCES;  // what the runtime makes of a sharing violation
         return EACCES;
     }
+    // The runtime shares reading and writing (_SH_DENYNO), not deleting.
+    emulated::SharedAccess shared;
+    shared.read = access != kO_WRONLY;
+    shared.write = access != kO_RDONLY;
+    if (DWORD error = 0;
+        fd >= 0 && !emulated::TakeSharing(fd, shared, FILE_SHARE_READ | FILE_SHARE_WRITE, error)) {
+        ::close(fd);
+        *_errno() = EACCES;  // a sharing violation, or a file being deleted
+        return EACCES;
+    }
+    if (fd >= 0 && flags != asked && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        emulated::SetWriteOnly(fd);
+    }
     if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
         emulated::SetRuntimeErrorFromHost(errno);
-        ::close(fd);
+        emulated::CloseDescriptor(fd);
         return *_errno();
     }
     if (fd < 0) {
@@ -151,6 +179,9 @@ int _read(int fd, void* buffer, unsigned int count) {
     }
     if (int error = 0; emulated::InjectedDescriptorFailure(emulated::DescriptorCall::Read, error)) {
         return Fail(error);
+    }
+    if (emulated::ReadsRefused(fd)) {
+        return Fail(EBADF);
     }
     ssize_t got;
     do {
@@ -227,15 +258,40 @@ LONG _lseek(int fd, LONG offset, int origin) {
     return static_cast<LONG>(at);
 }
 
+// The mode each descriptor was set to. The host moves the bytes as they are
+// in either mode; the mode is kept so that the call answers as the runtime
+// does: the standard descriptors start in text mode, opened files in binary.
+namespace {
+std::mutex g_modesLock;
+std::map<int, int> g_modes;
+}  // namespace
+
 int _close(int fd) {
     if (fd < 0) {
         return Fail(EBADF);
     }
-    // An interrupted close has released the descriptor all the same.
-    if (::close(fd) != 0 && errno != EINTR) {
+    {
+        const std::lock_guard<std::mutex> hold(g_modesLock);
+        g_modes.erase(fd);
+    }
+    if (emulated::CloseDescriptor(fd) != 0) {
         return FailFromHost();
     }
     return 0;
+}
+
+int _setmode(int fd, int mode) {
+    if (mode != kO_TEXT && mode != kO_BINARY) {
+        return Fail(EINVAL);
+    }
+    if (fd < 0 || ::fcntl(fd, F_GETFD) == -1) {
+        return Fail(EBADF);
+    }
+    const std::lock_guard<std::mutex> hold(g_modesLock);
+    const auto it = g_modes.find(fd);
+    const int previous = it != g_modes.end() ? it->second : fd <= 2 ? kO_TEXT : kO_BINARY;
+    g_modes[fd] = mode;
+    return previous;
 }
 
 // The runtime knows its descriptors without asking the system; a closed one

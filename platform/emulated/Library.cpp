@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -279,21 +280,54 @@ HMODULE GetModuleHandleW(const WCHAR* lpModuleName) {
     return static_cast<HMODULE>(handle);
 }
 
-DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
+namespace {
+
+// The executable's path as a Z: path; false with the last error set.
+bool ExecutableZPath(HMODULE hModule, std::u16string& wide) {
     if (const std::uint32_t error = g_moduleFileNameError.load(); error != 0) {
         SetLastError(error);
-        return 0;
+        return false;
     }
     if (hModule != nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);  // only the executable is known by path
-        return 0;
+        return false;
     }
     const std::string exe = ExecutablePath();
     if (exe.empty()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    wide = emulated::ToDriveZPath(exe);
+    return true;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameW(HMODULE hModule, WCHAR* lpFilename, DWORD nSize) {
+    std::u16string wide;
+    if (!ExecutableZPath(hModule, wide)) {
         return 0;
     }
-    const std::u16string wide = emulated::ToDriveZPath(exe);
+    if (nSize == 0 || lpFilename == nullptr) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (wide.size() >= nSize) {
+        std::copy(wide.begin(), wide.begin() + (nSize - 1), lpFilename);
+        lpFilename[nSize - 1] = u'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::copy(wide.begin(), wide.end(), lpFilename);
+    lpFilename[wide.size()] = u'\0';
+    return static_cast<DWORD>(wide.size());
+}
+
+DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
+    std::u16string wide;
+    if (!ExecutableZPath(hModule, wide)) {
+        return 0;
+    }
     std::string ansi(wide.size() * 2, '\0');
     const int length =
         WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0],

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/Error.h"
 #include "platform/emulated/Hooks.h"
+#include "platform/emulated/Unicode.h"
 
 namespace qv::platform {
 
@@ -128,6 +130,32 @@ int CompareStringA(LCID Locale, DWORD dwCmpFlags, const char* lpString1, int cch
             return CSTR_EQUAL;
         }
     }
+}
+
+int CompareStringOrdinal(const WCHAR* lpString1, int cchCount1, const WCHAR* lpString2,
+                         int cchCount2, BOOL bIgnoreCase) {
+    if (lpString1 == nullptr || lpString2 == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::u16string_view a = cchCount1 < 0
+                                      ? std::u16string_view(lpString1)
+                                      : std::u16string_view(lpString1, std::size_t(cchCount1));
+    const std::u16string_view b = cchCount2 < 0
+                                      ? std::u16string_view(lpString2)
+                                      : std::u16string_view(lpString2, std::size_t(cchCount2));
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i]) {
+            continue;  // most units of names compared are alike as they are
+        }
+        const char16_t x = bIgnoreCase ? emulated::UpperForName(a[i]) : a[i];
+        const char16_t y = bIgnoreCase ? emulated::UpperForName(b[i]) : b[i];
+        if (x != y) {
+            return x < y ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+        }
+    }
+    return a.size() == b.size() ? CSTR_EQUAL
+                                : (a.size() < b.size() ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
 }
 
 }  // namespace qv::platform

@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <wctype.h>
 
+#include <cstddef>
+
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"

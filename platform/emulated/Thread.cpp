@@ -120,8 +120,7 @@ BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode) {
 
 BOOL CloseHandle(HANDLE hObject) {
     if (const int fd = emulated::DescriptorOf(hObject); fd >= 0) {
-        emulated::ForgetHeldFolder(fd);
-        return ::close(fd) == 0 || errno == EINTR ? TRUE : FALSE;
+        return emulated::CloseDescriptor(fd) == 0 ? TRUE : FALSE;
     }
     std::lock_guard<std::mutex> guard(g_tableLock);
     if (g_threads.erase(reinterpret_cast<std::uintptr_t>(hObject)) == 0) {

@@ -1,6 +1,10 @@
 #include "platform/emulated/Unicode.h"
 
+#include <wctype.h>
+
 #include <cstddef>
+
+#include "platform/emulated/Utf8Locale.h"
 
 namespace qv::platform::emulated {
 
@@ -136,6 +140,31 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         AppendUtf8(out, c);
     }
     return out;
+}
+
+char16_t UpperForName(char16_t c) {
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+    }
+    // A mapping that leaves the 16 bits is not one NTFS makes.
+    const locale_t utf8 = Utf8Locale();
+    if (IsSurrogate(c) || utf8 == static_cast<locale_t>(nullptr)) {
+        return c;
+    }
+    const wint_t upper = ::towupper_l(static_cast<wint_t>(c), utf8);
+    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && UpperForName(a[i]) != UpperForName(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace qv::platform::emulated

@@ -34,6 +34,16 @@ std::optional<std::u16string> Utf8ToUtf16IfValid(std::string_view text, Utf8Rule
 // always valid under the strict rules.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// ---- file names ----
+
+// A unit's upper case as file names compare it (the simple mappings that
+// stay within 16 bits); a unit of a surrogate pair is its own.
+char16_t UpperForName(char16_t c);
+
+// Whether two file names are the same to the file system: compared without
+// case, unit by unit by their upper case, as NTFS compares them.
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
+
 // ---- surrogate pairs ----
 
 constexpr bool IsHighSurrogate(char32_t c) {

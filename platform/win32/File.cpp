@@ -73,6 +73,13 @@ DWORD GetFinalPathNameByHandleW(HANDLE hFile, WCHAR* lpszFilePath, DWORD cchFile
                                        dwFlags);
 }
 
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  void* lpFileInformation, DWORD dwBufferSize) {
+    return ::GetFileInformationByHandleEx(
+        hFile, static_cast<::FILE_INFO_BY_HANDLE_CLASS>(FileInformationClass), lpFileInformation,
+        dwBufferSize);
+}
+
 BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
                                 void* lpFileInformation, DWORD dwBufferSize) {
     return ::SetFileInformationByHandle(

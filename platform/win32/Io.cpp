@@ -27,6 +27,10 @@ int _close(int fd) {
     return ::_close(fd);
 }
 
+int _setmode(int fd, int mode) {
+    return ::_setmode(fd, mode);
+}
+
 std::intptr_t _get_osfhandle(int fd) {
     return ::_get_osfhandle(fd);
 }

@@ -36,4 +36,9 @@ DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
     return ::GetModuleFileNameA(reinterpret_cast<::HMODULE>(hModule), lpFilename, nSize);
 }
 
+DWORD GetModuleFileNameW(HMODULE hModule, WCHAR* lpFilename, DWORD nSize) {
+    return ::GetModuleFileNameW(reinterpret_cast<::HMODULE>(hModule),
+                                reinterpret_cast<wchar_t*>(lpFilename), nSize);
+}
+
 }  // namespace qv::platform

@@ -60,7 +60,8 @@
     X(OPEN_EXISTING) X(OPEN_ALWAYS) X(TRUNCATE_EXISTING) X(FILE_TYPE_UNKNOWN) X(FILE_TYPE_DISK)    \
     X(FILE_TYPE_CHAR) X(FILE_TYPE_PIPE) X(LOCKFILE_FAIL_IMMEDIATELY) X(LOCKFILE_EXCLUSIVE_LOCK)    \
     X(MOVEFILE_REPLACE_EXISTING) X(FILE_NAME_NORMALIZED) X(VOLUME_NAME_DOS)                        \
-    X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES) \
+    X(FILE_FLAG_BACKUP_SEMANTICS) X(FileRenameInfo) X(FileDispositionInfo) X(FILE_READ_ATTRIBUTES)  \
+    X(FileStandardInfo) X(FileIdInfo)                                                              \
     X(ERROR_NO_MORE_FILES)                                                                         \
     /* Locale.h */                                                                                 \
     X(LOCALE_USER_DEFAULT) X(LOCALE_SYSTEM_DEFAULT) X(LOCALE_INVARIANT) X(NORM_IGNORECASE)         \
@@ -248,6 +249,18 @@ QV_CHECK_FIELD(FILE_RENAME_INFO, ReplaceIfExists)
 QV_CHECK_FIELD(FILE_RENAME_INFO, RootDirectory)
 QV_CHECK_FIELD(FILE_RENAME_INFO, FileNameLength)
 QV_CHECK_FIELD(FILE_RENAME_INFO, FileName)
+// Written by the system through the seam's pointers.
+static_assert(sizeof(seam::FILE_STANDARD_INFO) == sizeof(::FILE_STANDARD_INFO) &&
+              alignof(seam::FILE_STANDARD_INFO) == alignof(::FILE_STANDARD_INFO));
+QV_CHECK_FIELD(FILE_STANDARD_INFO, AllocationSize)
+QV_CHECK_FIELD(FILE_STANDARD_INFO, EndOfFile)
+QV_CHECK_FIELD(FILE_STANDARD_INFO, NumberOfLinks)
+QV_CHECK_FIELD(FILE_STANDARD_INFO, DeletePending)
+QV_CHECK_FIELD(FILE_STANDARD_INFO, Directory)
+static_assert(sizeof(seam::FILE_ID_INFO) == sizeof(::FILE_ID_INFO) &&
+              alignof(seam::FILE_ID_INFO) == alignof(::FILE_ID_INFO));
+QV_CHECK_FIELD(FILE_ID_INFO, VolumeSerialNumber)
+QV_CHECK_FIELD(FILE_ID_INFO, FileId)
 // One BOOLEAN (its field's name is a macro of the system's headers).
 static_assert(sizeof(seam::FILE_DISPOSITION_INFO) == sizeof(::FILE_DISPOSITION_INFO));
 // A folder listing's entry, written by the system through the seam's pointer.

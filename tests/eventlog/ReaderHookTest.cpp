@@ -16,9 +16,9 @@
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
+#include "support/ReaderRun.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
-#include "ReaderRun.h"  // beside this file
 
 namespace {
 
@@ -36,12 +36,14 @@ std::size_t LinesOf(const std::string& text) {
     return n;
 }
 
+// The log spans three blocks of rows, so that failures meet the reading
+// ahead as well.
 TEST(ReaderHookTest, EveryFailedCallEndsInTheWholeOutputOrInStatusTwo) {
     qv::test::ScratchFolder scratch;
     const std::u16string log = scratch / u"log.html";
     {
-        qv::zel::osdep::InternalEventLog writer(DllWString(log.c_str()), 1500, 0);
-        for (int i = 0; i < 1600; ++i) {
+        qv::zel::osdep::InternalEventLog writer(DllWString(log.c_str()), 4500, 0);
+        for (int i = 0; i < 4600; ++i) {
             ASSERT_TRUE(writer.LogEvent(qv::zel::osdep::AbsTimeMin, 1000, "m", 1,
                                         ("e " + std::to_string(i)).c_str()));
         }

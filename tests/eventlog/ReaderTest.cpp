@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,10 @@
 #include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
 #include "support/EventLogFiles.h"
+#include "support/ReaderRun.h"
 #include "support/RegistryScratchKey.h"
 #include "support/ScratchFolder.h"
-#include "ReaderRun.h"  // beside this file
+#include "support/StrictJson.h"
 
 namespace {
 
@@ -99,6 +102,30 @@ TEST_F(ReaderTest, AWrappedRingIsPrintedOldestFirstWithItsTextsAsWritten) {
     EXPECT_EQ(check.out, "well-formed: capacity 5, 5 rows in use, newest row 2\n");
 }
 
+// A log of many blocks, wrapped, read ahead a block at a time and printed
+// in more than one block of output: every mode reads it whole and in order.
+TEST_F(ReaderTest, ALogOfManyBlocksIsReadWholeInEveryMode) {
+    Write(log, 5000, 5300, "w");
+    std::vector<std::string> expected;
+    for (int i = 300; i < 5300; ++i) {
+        expected.push_back("w " + std::to_string(i));
+    }
+    const Result json = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Descriptions(json), expected);
+    const Result text = RunReader({Narrow(log)});
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); i += 997) {
+        EXPECT_EQ(lines[i], "    1000  qv/zel/osdep/Reader<&>  7  " + expected[i]);
+    }
+    EXPECT_EQ(lines.back(), "*   1000  qv/zel/osdep/Reader<&>  7  w 5299");
+    EXPECT_EQ(Descriptions(RunReader({"--json", "--last", "1500", Narrow(log)})),
+              std::vector<std::string>(expected.end() - 1500, expected.end()));
+    EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
+              "well-formed: capacity 5000, 5000 rows in use, newest row 300\n");
+}
+
 TEST_F(ReaderTest, FreshAndResizedLogsHoldWhatTheModuleKept) {
     Write(log, 4, 0, "none");
     EXPECT_EQ(RunReader({"--check", Narrow(log)}).out,
@@ -131,11 +158,16 @@ TEST_F(ReaderTest, ADamagedLogShowsTheRowsItsMendingKeeps) {
     };
     const std::size_t row2 = 618 + 685;
     const Case cases[] = {
-        {"markers", 4, "xyz", "markers: read 0, 2, 5; the rows make them 5, 2, 5", 5},
-        {"header", 100, "#", "header: damaged", 5},
+        {"markers", 4, "xyz", "markers: rows in use reads 0, the rows make it 5", 5},
+        // The number as it should be, the text not: the finding shows the text.
+        {"marker text", 18 + 5, "x",
+         "markers: newest row 2 written \"<!--2x        -->\", not "
+         "\"<!--2         -->\"",
+         5},
+        {"header", 200, "#", "header: line 4 of 6 differs from byte 200", 5},
         {"fixed text", row2 + 100, "<", "row 2: prefix or fixed texts damaged, texts readable", 5},
         {"highlight", 618, kNewestPrefix.substr(0, 42), "row 1: highlighted, not the newest", 5},
-        {"footer", 618 + 685 * 5 + 3, "X", "footer: damaged", 5},
+        {"footer", 618 + 685 * 5 + 3, "X", "footer: differs from byte 4046", 5},
         {"unreadable row", row2 + 685 + 80, std::string(500, 'z'),
          "row 3: unreadable, fixed parts gone", 4},
     };
@@ -166,6 +198,38 @@ TEST_F(ReaderTest, ADamagedLogShowsTheRowsItsMendingKeeps) {
     }
 }
 
+// A log cut short keeps its rows: the module's next opening fills it up
+// again, and the reader says so and shows them, whether the cut falls in a
+// row or where a smaller log would end.
+TEST_F(ReaderTest, ALogCutShortKeepsTheRowsItStillHolds) {
+    Write(log, 10, 3, "c");
+    const std::string sound = ReadBytes(log);
+    for (const std::size_t cut :
+         {std::size_t{3000}, std::size_t{643 + 685 * 3}, std::size_t{700}}) {
+        SCOPED_TRACE(cut);
+        WriteBytes(log, sound.substr(0, cut));
+        const std::size_t rows = cut == 700 ? 0 : 3;
+        const Result check = RunReader({"--check", Narrow(log)});
+        EXPECT_EQ(check.status, 1) << check.err;
+        const std::vector<std::string> lines = Lines(check.out);
+        ASSERT_GE(lines.size(), 2U);
+        EXPECT_EQ(lines[0], "length: " + std::to_string(cut) +
+                                " bytes, not the 7493 of the capacity the markers name");
+        EXPECT_EQ(lines.back().rfind("readable: " + std::to_string(rows) + " rows (capacity 10", 0),
+                  0U)
+            << lines.back();
+        const Result before = RunReader({"--json", Narrow(log)});
+        EXPECT_EQ(before.status, 0);
+        EXPECT_NE(before.err.find("damaged"), std::string::npos);
+        EXPECT_EQ(Descriptions(before).size(), rows);
+        EXPECT_EQ(RunReader({Narrow(log)}).status, 0);
+
+        Write(log, 10, 0, "");  // the module's opening fills it up
+        EXPECT_EQ(RunReader({"--check", Narrow(log)}).status, 0);
+        EXPECT_EQ(RunReader({"--json", Narrow(log)}).out, before.out);
+    }
+}
+
 TEST_F(ReaderTest, BytesLostAtTheEndAreALengthFinding) {
     Write(log, 3, 2, "l");
     std::string bytes = ReadBytes(log);
@@ -175,7 +239,7 @@ TEST_F(ReaderTest, BytesLostAtTheEndAreALengthFinding) {
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(Lines(check.out)[0],
               "length: 2688 bytes, not the 2698 of the capacity the markers name");
-    EXPECT_EQ(Lines(check.out)[1], "footer: damaged");
+    EXPECT_EQ(Lines(check.out)[1], "footer: cut off with the file");
 }
 
 TEST_F(ReaderTest, WhatIsNoLogIsStatusTwoInOneLine) {
@@ -199,20 +263,125 @@ TEST_F(ReaderTest, WhatIsNoLogIsStatusTwoInOneLine) {
     EXPECT_EQ(ReadBytes(text), "just some text\n");  // never written
 }
 
-TEST_F(ReaderTest, TextsAreConvertedFromTheAnsiCodePageAndEscapedForJson) {
+// Code page 1252's unassigned bytes 0x8D, 0x90 and 0x9D are the C1 controls
+// U+008D, U+0090 and U+009D (a terminal takes U+009D for the start of a
+// command, and swallows what follows).
+TEST_F(ReaderTest, TextsAreConvertedFromTheAnsiCodePageAndKeptFromTheTerminal) {
     Write(log, 3, 0, "");
     std::string bytes = ReadBytes(log);
-    // An event whose description holds a control character, a backslash and
-    // two characters of code page 1252 beyond ASCII (e acute, the euro sign).
-    const std::string description = "tab\there \\ \xE9\x80";
+    // A description with a C0 control, a backslash, two characters of code
+    // page 1252 beyond ASCII (e acute, the euro sign) and the C1 controls;
+    // a time with a C1 control.
+    const std::string description = "tab\there \\ \xE9\x80 \x8D\x90\x9D end";
     bytes.replace(618, 42, kNewestPrefix);
+    bytes.replace(618 + 42, 6,
+                  "1\x9D"
+                  "2:00");
     bytes.replace(618 + 419, description.size(), description);
     bytes.replace(0, 36, Marker(1) + Marker(1));
     WriteBytes(log, bytes);
     const Result r = RunReader({"--json", Narrow(log)});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Descriptions(r), std::vector<std::string>{"tab\\there \\\\ \xC3\xA9\xE2\x82\xAC"});
-    EXPECT_EQ(Lines(RunReader({Narrow(log)}).out)[0], "*         tab?here \\ \xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(Descriptions(r), std::vector<std::string>{"tab\\there \\\\ \xC3\xA9\xE2\x82\xAC "
+                                                        "\\u008d\\u0090\\u009d end"});
+    EXPECT_NE(r.out.find("\"time\":\"1\\u009d2:00\""), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(RunReader({Narrow(log)}).out)[0],
+              "* 1?2:00        tab?here \\ \xC3\xA9\xE2\x82\xAC ??? end");
+
+    qv::test::RegistryScratchKey installer{qv::platform::HKEY_LOCAL_MACHINE,
+                                           u"Software\\Quorvane\\Common\\Installer"};
+    installer.SetString(u"QVPUBAPPDATADIR", scratch.Path());
+    const std::u16string folder = scratch / u"ZEL\\Error Logs";
+    std::filesystem::create_directories(qv::test::HostPathOf(folder));
+    WriteBytes(folder + u"\\c1.html", bytes);
+    EXPECT_EQ(RunReader({"--list"}).out, "c1.html  3 rows  1 in use  newest 1?2:00\n");
+
+    // An argument's control characters are not echoed into an error line:
+    // ESC, and 0x9D, a C1 control in code page 1252 (Windows hands programs
+    // their arguments so) and no character of UTF-8 (elsewhere).
+    const Result missing = RunReader({"--check", Narrow(scratch / u"x\x1B[2J\x9D.html")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("x?[2J"), std::string::npos) << missing.err;
+    for (const char* control : {"\x1B", "\x9D", "\xC2\x9D"}) {
+        EXPECT_EQ(missing.err.find(control), std::string::npos) << missing.err;
+    }
+    EXPECT_EQ(RunReader({"--bogus\x1B"}).err,
+              "qv-eventlog: unknown option --bogus? (--help lists the options)\n");
+}
+
+// A priority or line is a JSON number only when its cell holds one: a
+// reader of JSON refuses a leading zero.
+TEST_F(ReaderTest, PrioritiesAndLinesAreNumbersOnlyWhenTheyAreJsonNumbers) {
+    Write(log, 6, 0, "");
+    std::string bytes = ReadBytes(log);
+    const std::pair<const char*, const char*> cells[] = {
+        {"0100", "\"0100\""}, {"0", "0"},       {"100", "100"},
+        {"12x", "\"12x\""},   {"-5", "\"-5\""}, {"00", "\"00\""},
+    };
+    std::uint32_t r = 0;
+    for (const auto& [cell, json] : cells) {
+        const std::size_t row = 618 + 685 * r++;
+        bytes.replace(row, 42, r == 6 ? kNewestPrefix : kOrdinaryPrefix);
+        bytes.replace(row + 112, std::strlen(cell), cell);
+        bytes.replace(row + 404, std::strlen(cell), cell);
+        bytes.replace(row + 419, 1, "d");
+    }
+    bytes.replace(0, 36, Marker(6) + Marker(6));
+    WriteBytes(log, bytes);
+    const Result result = RunReader({"--json", Narrow(log)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 6U);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(cells[i].first);
+        qv::test::json::Value v;
+        std::string why;
+        ASSERT_TRUE(qv::test::json::Reader::Read(lines[i], v, why)) << why << ": " << lines[i];
+        EXPECT_NE(lines[i].find(std::string("\"priority\":") + cells[i].second + ","),
+                  std::string::npos);
+        EXPECT_NE(lines[i].find(std::string("\"line\":") + cells[i].second + ","),
+                  std::string::npos);
+    }
+}
+
+// The judge of the JSON lines takes what the standard takes, and nothing
+// else.
+TEST(StrictJsonTest, TakesJsonTextsAndRefusesTheRest) {
+    for (const char* valid :
+         {"{}", " [1, -0, 0.5, 1e-3, 2E+7] ", "{\"a\":{\"b\":[true,false,null]}}",
+          "\"\\u00e9\\ud83d\\ude00\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\xC3\xA9\xF0\x9F\x98\x80\"",
+          "0"}) {
+        qv::test::json::Value v;
+        std::string why;
+        EXPECT_TRUE(qv::test::json::Reader::Read(valid, v, why)) << valid << ": " << why;
+    }
+    for (const char* invalid : {"",
+                                "0100",
+                                "-",
+                                "1.",
+                                ".5",
+                                "1e",
+                                "+1",
+                                "{\"a\" 1}",
+                                "{\"a\":1,}",
+                                "[1 2]",
+                                "{1:2}",
+                                "\"a\tb\"",
+                                "\"\\x41\"",
+                                "\"\\ud800\"",
+                                "\"\\udc00x\"",
+                                "\"\xC0\xAF\"",
+                                "\"\xED\xA0\x80\"",
+                                "\"\xF4\x90\x80\x80\"",
+                                "\"\xE9\"",
+                                "\"abc",
+                                "{} {}",
+                                "nul",
+                                "True"}) {
+        qv::test::json::Value v;
+        std::string why;
+        EXPECT_FALSE(qv::test::json::Reader::Read(invalid, v, why)) << invalid;
+    }
 }
 
 TEST_F(ReaderTest, AWrongCommandLineIsStatusTwo) {

@@ -139,6 +139,31 @@ TEST_F(FileByHandleTest, AnOpenFileIsRenamedAndDeletedByItsHandle) {
 #ifndef _WIN32
 // The host moves what Windows would keep in place: a rename or deletion by
 // handle still takes the file the handle has, never the one now at its name.
+// A file is opened for deleting only when every handle that has it open
+// shares deleting: a file that another opener holds without it stays.
+TEST_F(FileByHandleTest, AFileHeldWithoutDeleteSharingIsNotOpenedForDeleting) {
+    const std::u16string path = folder / u"held.new";
+    for (const seam::DWORD share : {kShareReadWrite, kShareReadWrite | seam::FILE_SHARE_DELETE}) {
+        SCOPED_TRACE(share);
+        const seam::HANDLE holder = OpenOwnFile(path, "held");
+        ASSERT_NE(holder, seam::INVALID_HANDLE_VALUE);
+        const seam::HANDLE other =
+            seam::CreateFileW(path.c_str(), seam::DELETE | seam::FILE_READ_ATTRIBUTES, share,
+                              nullptr, seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(other, seam::INVALID_HANDLE_VALUE);
+        EXPECT_EQ(seam::GetLastError(), seam::ERROR_SHARING_VIOLATION);
+        seam::CloseHandle(holder);
+        EXPECT_EQ(ReadBytes(path), "held");
+    }
+    // Held by no one, it opens for deleting and goes by that handle.
+    const seam::HANDLE alone =
+        seam::CreateFileW(path.c_str(), seam::DELETE, 0, nullptr, seam::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(alone, seam::INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeleteByHandle(alone));
+    seam::CloseHandle(alone);
+    EXPECT_FALSE(Exists(path));
+}
+
 TEST_F(FileByHandleTest, TheFileItselfMovesOrGoesWhateverTookItsName) {
     const std::u16string log = folder / u"log.html";
     const std::u16string fresh = folder / u"log.html.new";

@@ -15,6 +15,8 @@ namespace {
 
 using namespace qv::platform;
 
+constexpr DWORD kInvalidName = 123;  // ERROR_INVALID_NAME
+
 // What a listing finds: each name with its entry.
 std::map<std::u16string, WIN32_FIND_DATAW> List(const std::u16string& pattern, DWORD& error) {
     std::map<std::u16string, WIN32_FIND_DATAW> found;
@@ -72,13 +74,25 @@ TEST_F(FolderListingTest, EveryNameListsTheFolderItselfAndItsParent) {
 
 TEST_F(FolderListingTest, NothingToFindIsAnErrorOfItsOwn) {
     DWORD error = 0;
-    EXPECT_TRUE(List(scratch / u"*.log", error).empty());
-    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
-    EXPECT_TRUE(List(scratch / u"missing\\*.html", error).empty());
-    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
-    // A folder's path with its trailing backslash names no entry.
-    EXPECT_TRUE(List(scratch.Path() + u"\\", error).empty());
-    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    struct Case {
+        const char* what;
+        std::u16string pattern;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a pattern that matches nothing", scratch / u"*.log", ERROR_FILE_NOT_FOUND},
+        {"a missing folder", scratch / u"missing\\*.html", ERROR_PATH_NOT_FOUND},
+        // A folder's path with its trailing backslash names no entry.
+        {"a trailing backslash", scratch.Path() + u"\\", ERROR_FILE_NOT_FOUND},
+        {"the empty text", u"", ERROR_PATH_NOT_FOUND},
+        {"a file as the folder", scratch / u"note.txt\\*", kInvalidName},
+        {"a file as the folder, by name", scratch / u"note.txt\\x", kInvalidName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(List(c.pattern, error).empty());
+        EXPECT_EQ(error, c.error);
+    }
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }

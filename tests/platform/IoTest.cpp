@@ -91,4 +91,18 @@ TEST_F(IoTest, AppendingWritesAtTheEndWhereverTheFileIsPositioned) {
     EXPECT_EQ(ReadBytes(Path()), "abc\nde\n");
 }
 
+// The mode a descriptor is set to comes back as the previous one; an opened
+// file starts in binary mode. (The emulation moves the bytes as they are in
+// either mode.)
+TEST_F(IoTest, TheTranslationModeComesBackAsThePreviousOne) {
+    int fd = -1;
+    ASSERT_EQ(seam::_wsopen_s(&fd, Path().c_str(), seam::kO_RDWR | seam::kO_CREAT | seam::kO_BINARY,
+                              seam::kSH_DENYNO, kReadWrite),
+              0);
+    EXPECT_EQ(seam::_setmode(fd, seam::kO_TEXT), seam::kO_BINARY);
+    EXPECT_EQ(seam::_setmode(fd, seam::kO_BINARY), seam::kO_TEXT);
+    EXPECT_EQ(seam::_setmode(fd, seam::kO_BINARY), seam::kO_BINARY);
+    EXPECT_EQ(seam::_close(fd), 0);
+}
+
 }  // namespace

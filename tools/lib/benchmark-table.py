@@ -10,21 +10,28 @@ import sys
 
 # figure -> its references, by benchmark name. The module strings are
 # measured against the standard strings; an append to the log against the
-# bare system calls it is made of (with the time: those of the time text too),
-# and the append with its time text against the one without; building and
-# resizing the log file against one plain write of the same bytes.
+# bare system calls it is made of (with the time: those of the time text too)
+# and against the least a sound append asks of the system, and the append
+# with its time text against the one without; building and resizing the log
+# file against one plain write of the same bytes.
 REFERENCES = {
     "AppendCharacter<DllString>": ["AppendCharacter<std::string>"],
     "AppendCharacter<DllWString>": ["AppendCharacter<std::u16string>"],
     "AppendRepeatedCharacter/DllWString": ["AppendRepeatedCharacter/std::u16string"],
     "AppendBlock<DllString>": ["AppendBlock<std::string>"],
     "AppendBlock<DllWString>": ["AppendBlock<std::u16string>"],
-    "BM_AppendEvent": ["BM_BareAppendCallsWithTime", "BM_AppendEventWithoutTime"],
-    "BM_AppendEventWithoutTime": ["BM_BareAppendCalls"],
+    "BM_AppendEvent": ["BM_BareAppendCallsWithTime", "BM_AppendEventWithoutTime",
+                       "BM_MinimalAppendCalls"],
+    "BM_AppendEventWithoutTime": ["BM_BareAppendCalls", "BM_MinimalAppendCalls"],
     "BM_FreshFile": ["BM_FreshFilePlainWrite"],
     "BM_ResizeDownAndUp": ["BM_ResizePlainWrites"],
     "BM_OpenLargeLog": ["BM_ReadWholeLog"],
+    "BM_PrintTextLines": ["BM_CatLog"],
+    "BM_OpenLog/10": ["BM_OpenLogFloor/10"],
+    "BM_OpenLog/1000": ["BM_OpenLogFloor/1000"],
+    "BM_OpenLog/99999": ["BM_OpenLogFloor/99999"],
     "BM_PrintJsonLines": ["BM_CatLog"],
+    "BM_CheckLog": ["BM_CatLog"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own
 # conversions; and the number types' load and store against the 8-bit one.

@@ -42,7 +42,7 @@ class BuildingLog {
 // system gives (ZEL, "Error Logs", and the maker's folder when the module
 // names it) is made when missing, refused when it is a link, and held for as
 // long as the log is in use. Null when the way cannot be held.
-std::unique_ptr<InternalEventLog> MakeLog(const char* executable, std::uint32_t rows) {
+std::unique_ptr<InternalEventLog> MakeLog(const DllWString& executable, std::uint32_t rows) {
     // Can come back to AppendInternalEvent (see g_buildingLog).
     const CommonAppDataPlace place = LocateCommonAppDataDirectory();
     std::vector<DllWString> appended;
@@ -51,7 +51,7 @@ std::unique_ptr<InternalEventLog> MakeLog(const char* executable, std::uint32_t 
     }
     appended.emplace_back(u"ZEL");
     appended.emplace_back(u"Error Logs");
-    const DllWString name = GetFileName(DllWString(executable));
+    const DllWString name = GetFileName(executable);
     const std::uint32_t stop = name.Find(u'.');
     DllWString fileName(name, 0, stop);  // npos: the whole name
     fileName.Append(u".html");
@@ -67,6 +67,16 @@ std::unique_ptr<InternalEventLog> MakeLog(const char* executable, std::uint32_t 
 void AppendInternalEvent(const char* message, const char* executable, const char* file,
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
+        const DllWString wide(executable);
+        AppendInternalEvent(message, wide.Text(), file, line, rows);
+    } catch (const std::exception&) {
+        // Reporting must never fail its caller.
+    }
+}
+
+void AppendInternalEvent(const char* message, const char16_t* executable, const char* file,
+                         std::int32_t line, std::uint32_t rows) noexcept {
+    try {
         const CriticalSectionLock locked(g_eventLogLock);
         if (g_buildingLog) {
             return;
@@ -74,7 +84,7 @@ void AppendInternalEvent(const char* message, const char* executable, const char
         bool justMade = false;
         if (!g_internalEventLog) {
             const BuildingLog building;
-            g_internalEventLog = MakeLog(executable, rows);
+            g_internalEventLog = MakeLog(DllWString(executable), rows);
             if (!g_internalEventLog) {
                 return;
             }

@@ -12,6 +12,10 @@ namespace qv::zel::osdep {
 // or file is written as empty text. Throws nothing.
 void AppendInternalEvent(const char* message, const char* executable, const char* file,
                          std::int32_t line, std::uint32_t rows) noexcept;
+// The same with the executable's path in wide text, as the system gives it:
+// every executable's name makes a log's, whatever the ANSI code page holds.
+void AppendInternalEvent(const char* message, const char16_t* executable, const char* file,
+                         std::int32_t line, std::uint32_t rows) noexcept;
 
 // Closes the module's log, as unloading the module does; the next event makes
 // it anew. For tests, which start and end without a log.

@@ -235,15 +235,18 @@ void BinaryFile::Swap(BinaryFile& other) noexcept {
     other.descriptor = mine;
 }
 
-bool BinaryFile::Lock(std::uint32_t patienceMs) {
-    return LockRange(platform::LOCKFILE_EXCLUSIVE_LOCK, patienceMs);
+bool BinaryFile::Lock(std::uint32_t patienceMs, std::uint32_t* waitedMs) {
+    return LockRange(platform::LOCKFILE_EXCLUSIVE_LOCK, patienceMs, waitedMs);
 }
 
 bool BinaryFile::LockShared(std::uint32_t patienceMs) {
-    return LockRange(0, patienceMs);
+    return LockRange(0, patienceMs, nullptr);
 }
 
-bool BinaryFile::LockRange(std::uint32_t mode, std::uint32_t patienceMs) {
+bool BinaryFile::LockRange(std::uint32_t mode, std::uint32_t patienceMs, std::uint32_t* waitedMs) {
+    std::uint32_t none = 0;
+    std::uint32_t& waited = waitedMs != nullptr ? *waitedMs : none;
+    waited = 0;
     if (!IsOpen()) {
         return false;
     }
@@ -252,7 +255,7 @@ bool BinaryFile::LockRange(std::uint32_t mode, std::uint32_t patienceMs) {
     at.OffsetHigh = kLockOffsetHigh;
     // Asks again with growing pauses; the pauses add up to the patience.
     platform::DWORD pause = 1;
-    for (std::uint32_t waited = 0;;) {
+    for (;;) {
         if (platform::LockFileEx(handle, mode | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                                  &at)) {
             return true;
@@ -290,17 +293,32 @@ std::int64_t BinaryFile::Links() {
 }
 
 bool BinaryFile::StillAt(const DllWString& path, const HeldFolders* folder) {
+    return LengthWithOneName() != -2 && StillNamed(path, folder);
+}
+
+bool BinaryFile::StillNamed(const DllWString& path, const HeldFolders* folder) {
     // Asked at every append: only an answer that the file moved counts. A
     // system that tells nothing this time (Wine, busy with other writers,
     // now and then) gives no sign of a move, and the file was checked when
     // it was opened.
-    const std::int64_t links = Links();
-    if (links == 0 || links > 1) {
-        return false;
+    return IsOpen() && OpenedByItsOwnName(
+                           reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)),
+                           path, folder, HeldFolders::Unanswered::Held);
+}
+
+std::int64_t BinaryFile::LengthWithOneName() {
+    // Its names and length alone, which cost the system far less than all it
+    // knows of the file.
+    platform::FILE_STANDARD_INFO info{};
+    if (!IsOpen() || !platform::GetFileInformationByHandleEx(
+                         reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)),
+                         platform::FileStandardInfo, &info, sizeof info)) {
+        return -1;
     }
-    return OpenedByItsOwnName(
-        reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor)), path, folder,
-        HeldFolders::Unanswered::Held);
+    if (info.NumberOfLinks != 1 || info.DeletePending) {
+        return -2;
+    }
+    return info.EndOfFile;
 }
 
 std::int64_t BinaryFile::Length() {
@@ -361,6 +379,32 @@ bool BinaryFile::IsNamed(const DllWString& path) {
                       mine.nFileIndexLow == found.nFileIndexLow;
     platform::CloseHandle(named);
     return same;
+}
+
+bool BinaryFile::DeleteUnheld(const DllWString& path, const HeldFolders* folder) {
+    // Shared with no one: a file another process has open is refused as a
+    // sharing violation, and stays.
+    const platform::HANDLE handle = platform::CreateFileW(
+        path.Text(), platform::DELETE | platform::FILE_READ_ATTRIBUTES, 0, nullptr,
+        platform::OPEN_EXISTING, platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == platform::INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    platform::BY_HANDLE_FILE_INFORMATION info{};
+    constexpr platform::DWORD kNotAFile =
+        platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
+    const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
+                       platform::GetFileInformationByHandle(handle, &info) &&
+                       (info.dwFileAttributes & kNotAFile) == 0 && info.nNumberOfLinks == 1 &&
+                       OpenedByItsOwnName(handle, path, folder);
+    bool deleted = false;
+    if (plain) {
+        platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
+        deleted = platform::SetFileInformationByHandle(handle, platform::FileDispositionInfo, &gone,
+                                                       sizeof gone) != 0;
+    }
+    platform::CloseHandle(handle);
+    return deleted;
 }
 
 bool BinaryFile::Delete() {

@@ -74,8 +74,9 @@ class BinaryFile {
     // An exclusive lock of this opening's, taken on a byte far beyond the end
     // of any file it could be, so that readers and writers that take no lock
     // never meet it. Waits about `patienceMs` at most for another holder;
-    // false when the lock was not had.
-    [[nodiscard]] bool Lock(std::uint32_t patienceMs);
+    // false when the lock was not had. With `waitedMs`, how long it paused in
+    // all (0 when the first attempt had it).
+    [[nodiscard]] bool Lock(std::uint32_t patienceMs, std::uint32_t* waitedMs = nullptr);
     void Unlock();
     // The same lock shared, as a reader takes it: writers wait while it is
     // held, other readers do not. A file open only for reading can take it.
@@ -92,6 +93,12 @@ class BinaryFile {
     // held, by whole final paths. A host that moves the file or a held
     // folder, as Windows lets no one do, makes it another file's path.
     [[nodiscard]] bool StillAt(const DllWString& path, const HeldFolders* folder = nullptr);
+    // StillAt's two halves: whether the open file goes by that name (with
+    // `folder`, directly in the folder held), which a system that tells no
+    // final path answers yes; and its length while it has exactly one name,
+    // -2 when it has none or more or is being deleted, -1 on failure.
+    [[nodiscard]] bool StillNamed(const DllWString& path, const HeldFolders* folder = nullptr);
+    [[nodiscard]] std::int64_t LengthWithOneName();
 
     // Cuts or extends the file to `length` bytes. True on success.
     [[nodiscard]] bool SetLength(std::int64_t length);
@@ -105,8 +112,14 @@ class BinaryFile {
     // not a link or another file that took the name.
     bool IsNamed(const DllWString& path);
 
+    // Deletes, by its handle, the regular file of one name at `path` (with
+    // `folder`, directly in the folder held, by whole final paths) when no
+    // process has it open; never what a link leads to. False when it was
+    // left as it is: held by another opener, no such file, or no plain one.
+    static bool DeleteUnheld(const DllWString& path, const HeldFolders* folder);
+
   private:
-    bool LockRange(std::uint32_t mode, std::uint32_t patienceMs);
+    bool LockRange(std::uint32_t mode, std::uint32_t patienceMs, std::uint32_t* waitedMs);
     // What the system tells of the open file; false when closed or on failure.
     bool Information(platform::BY_HANDLE_FILE_INFORMATION& info);
 

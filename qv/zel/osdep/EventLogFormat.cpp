@@ -1,5 +1,6 @@
 #include "qv/zel/osdep/EventLogFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -93,6 +94,20 @@ static_assert(kFixedPieces == 6);
 
 const std::string_view kBlank(kBlankRow.data(), kBlankRow.size());
 
+// Whether `count` bytes are spaces, compared a block at a time: most of a
+// log's cells are.
+bool AllSpaces(const char* text, std::size_t count) {
+    constexpr std::size_t kBlock = 64;
+    static_assert(kBlankRow.size() > kDescriptionCell.offset + kBlock);
+    const char* spaces = kBlankRow.data() + kDescriptionCell.offset;  // a cell's filler
+    for (; count >= kBlock; text += kBlock, count -= kBlock) {
+        if (std::memcmp(text, spaces, kBlock) != 0) {
+            return false;
+        }
+    }
+    return std::memcmp(text, spaces, count) == 0;
+}
+
 }  // namespace
 
 Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity) {
@@ -142,6 +157,79 @@ std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* he
     return static_cast<std::uint32_t>(c.capacity);
 }
 
+Located LocateRows(std::uint64_t length, const char* head, const ReadFileBytes& read) {
+    Located found;
+    const std::optional<std::uint32_t> exact = CapacityOfLength(length);
+    const std::optional<std::uint32_t> named =
+        head != nullptr ? CapacityOfRows(length, head) : std::nullopt;
+    if (exact) {
+        found.capacity = exact;
+        if (named && *named > *exact) {
+            // A log cut short can end where a smaller one would; its footer
+            // tells them apart.
+            char tail[kFooter.size()];
+            if (!read(length - sizeof tail, tail, sizeof tail)) {
+                found.readFailed = true;
+            } else if (!IsFooter(tail)) {
+                found.capacity = named;
+            }
+        }
+        return found;
+    }
+    if (head == nullptr) {
+        return found;
+    }
+    // The rows where they stand, and a footer after the last of them. A
+    // file may hold one slot more than the largest log, for its footer.
+    const std::uint64_t slots =
+        std::min<std::uint64_t>((length - kRowsOffset) / kRowLength, kMaxRowCapacity + 1);
+    std::uint64_t lastStanding = 0;
+    // The rows a footer found follows; kNoFooter while none is.
+    constexpr std::uint64_t kNoFooter = ~std::uint64_t{0};
+    std::uint64_t footerAfter = kNoFooter;
+    constexpr std::uint64_t kSlotsPerRead = 1024;
+    std::vector<char> block(static_cast<std::size_t>(std::min(slots, kSlotsPerRead) * kRowLength));
+    for (std::uint64_t first = 1; first <= slots; first += kSlotsPerRead) {
+        const std::uint64_t count = std::min(kSlotsPerRead, slots - first + 1);
+        if (!read(RowOffset(first), block.data(), static_cast<std::size_t>(count * kRowLength))) {
+            found.readFailed = true;
+            return found;
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const char* slot = block.data() + i * kRowLength;
+            if (LookAtRow(slot).standing) {
+                lastStanding = first + i;
+                footerAfter = kNoFooter;
+            } else if (footerAfter == kNoFooter && Holds(slot, 0, kFooter)) {
+                footerAfter = first + i - 1;
+            }
+        }
+    }
+    // The file may end inside its footer; two bytes tell it from a row.
+    const std::uint64_t partialAt = RowOffset(slots + 1);
+    if (footerAfter == kNoFooter && slots <= kMaxRowCapacity && length >= partialAt + 2) {
+        const std::size_t have =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - partialAt, kFooter.size()));
+        char tail[kFooter.size()];
+        if (!read(partialAt, tail, have)) {
+            found.readFailed = true;
+            return found;
+        }
+        if (std::memcmp(tail, kFooter.data(), have) == 0) {
+            footerAfter = slots;
+        }
+    }
+    if (footerAfter <= kMaxRowCapacity) {
+        found.capacity = static_cast<std::uint32_t>(footerAfter);
+    } else if (named && *named >= lastStanding) {
+        found.capacity = named;
+    } else if (lastStanding > 0) {
+        found.capacity =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(lastStanding, kMaxRowCapacity));
+    }
+    return found;
+}
+
 bool HoldsHeader(const char* head) {
     return Holds(head, kHeaderOffset, std::string_view(kHeader.data(), kHeaderLength));
 }
@@ -158,9 +246,7 @@ RowLook LookAtRow(const char* row) {
     }
     bool texts = false;
     for (const Cell& cell : kTextCells) {
-        for (std::size_t i = 0; i < cell.length && !texts; ++i) {
-            texts = row[cell.offset + i] != ' ';
-        }
+        texts = texts || !AllSpaces(row + cell.offset, cell.length);
     }
     RowLook look;
     // A row with fewer than half its fixed pieces whole is not one that can
@@ -209,21 +295,23 @@ namespace {
 std::string_view Trimmed(const char* row, const Cell& cell) {
     const char* text = row + cell.offset;
     std::size_t end = cell.length;
-    // Most of a cell is filler: passed 32 bytes at a time, and what is left
-    // of it, fewer than 32 bytes, in halving steps.
-    constexpr char kSpaces[] = "                                ";
-    static_assert(sizeof kSpaces == 33);
-    const auto blank = [&](std::size_t n) {
-        return end >= n && std::memcmp(text + end - n, kSpaces, n) == 0;
+    // Most of a cell is filler: passed 32 bytes at a time as four words
+    // tested together, then eight at a time, then byte by byte.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    const auto word = [&](std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text + at, 8);
+        return w ^ kSpaces;
     };
-    while (blank(32)) {
+    while (end >= 32 && (word(end - 32) | word(end - 24) | word(end - 16) | word(end - 8)) == 0) {
         end -= 32;
     }
-    end -= blank(16) ? 16 : 0;
-    end -= blank(8) ? 8 : 0;
-    end -= blank(4) ? 4 : 0;
-    end -= blank(2) ? 2 : 0;
-    end -= blank(1) ? 1 : 0;
+    while (end >= 8 && word(end - 8) == 0) {
+        end -= 8;
+    }
+    while (end > 0 && text[end - 1] == ' ') {
+        --end;
+    }
     return std::string_view(text, end);
 }
 
@@ -373,30 +461,111 @@ void AddRowFinding(std::vector<Finding>& findings, Damage what, std::uint32_t ro
 }  // namespace
 
 Examination Examine(std::string_view bytes, std::uint64_t length) {
+    bool readable = true;
+    return ExamineFile(
+        length,
+        [&](std::uint64_t offset, std::size_t count) -> const char* {
+            if (offset > bytes.size() || count > bytes.size() - offset) {
+                return nullptr;
+            }
+            return bytes.data() + offset;
+        },
+        readable);
+}
+
+void PutFillUp(std::uint32_t capacity, std::uint64_t offset, char* into, std::size_t count) {
+    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = offset + i;
+        into[i] = at < footerAt
+                      ? kBlankRow[static_cast<std::size_t>((at - kRowsOffset) % kRowLength)]
+                      : kFooter[static_cast<std::size_t>(at - footerAt)];
+    }
+}
+
+Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& readable,
+                        const SeeRows& seen) {
     Examination ex;
     ex.length = length;
-    std::optional<std::uint32_t> located = CapacityOfLength(length);
-    bool lengthDamaged = false;
-    if (!located && length >= kRowsOffset && bytes.size() >= kRowsOffset) {
-        located = CapacityOfRows(length, bytes.data());
-        lengthDamaged = located.has_value();
+    readable = true;
+    const auto failed = [&] {
+        readable = false;
+        return Examination{};
+    };
+    char head[kRowsOffset];
+    if (length < kRowsOffset) {
+        return ex;
     }
-    if (!located || bytes.size() < RowOffset(std::uint64_t{*located} + 1)) {
+    if (const char* read0 = read(0, sizeof head); read0 != nullptr) {
+        std::memcpy(head, read0, sizeof head);
+    } else {
+        return failed();
+    }
+    // The capacity an opening settles on, located as the opening locates it.
+    const Located rows =
+        LocateRows(length, head, [&](std::uint64_t at, char* into, std::size_t count) {
+            const char* part = read(at, count);
+            if (part == nullptr) {
+                return false;
+            }
+            std::memcpy(into, part, count);
+            return true;
+        });
+    if (rows.readFailed) {
+        return failed();
+    }
+    const std::optional<std::uint32_t> located = rows.capacity;
+    const bool lengthDamaged = located && located != CapacityOfLength(length);
+    if (!located) {
         return ex;
     }
     const std::uint32_t capacity = *located;
-    const char* head = bytes.data();
+    // The file as an opening leaves its length: cut back, or filled up.
+    std::vector<char> filled;
+    const auto readLog = [&](std::uint64_t offset, std::size_t count) -> const char* {
+        if (offset + count <= length) {
+            return read(offset, count);
+        }
+        const std::size_t held = offset >= length ? 0 : static_cast<std::size_t>(length - offset);
+        filled.resize(count);
+        if (held != 0) {
+            const char* part = read(offset, held);
+            if (part == nullptr) {
+                return nullptr;
+            }
+            std::memcpy(filled.data(), part, held);
+        }
+        PutFillUp(capacity, offset + held, filled.data() + held, count - held);
+        return filled.data();
+    };
     ex.capacity = capacity;
     ex.found = ParseMarkers(head);
     ex.rows.resize(capacity);
     bool anyStanding = false;
-    for (std::uint32_t r = 1; r <= capacity; ++r) {
-        ex.rows[r - 1] = LookAtRow(head + RowOffset(r));
-        anyStanding = anyStanding || ex.rows[r - 1].standing;
+    for (std::uint32_t first = 1; first <= capacity;) {
+        const std::uint32_t count = std::min(kExaminedRowsPerRead, capacity - first + 1);
+        const char* block = readLog(RowOffset(first), std::size_t{count} * kRowLength);
+        if (block == nullptr) {
+            return failed();
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            RowLook& look = ex.rows[first + i - 1];
+            look = LookAtRow(block + std::size_t{i} * kRowLength);
+            anyStanding = anyStanding || look.standing;
+        }
+        if (seen) {
+            seen(first, count, block);
+        }
+        first += count;
     }
-    const std::uint64_t footerAt = FileLength(capacity) - kFooter.size();
-    const bool footer = length >= FileLength(capacity) && bytes.size() >= FileLength(capacity) &&
-                        IsFooter(head + footerAt);
+    bool footer = false;
+    if (length >= FileLength(capacity)) {
+        const char* tail = read(FileLength(capacity) - kFooter.size(), kFooter.size());
+        if (tail == nullptr) {
+            return failed();
+        }
+        footer = IsFooter(tail);
+    }
     const bool header = HoldsHeader(head);
     ex.isLog = header || footer || anyStanding;
     if (!ex.isLog) {

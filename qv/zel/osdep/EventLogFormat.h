@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -221,6 +222,25 @@ std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length);
 // stand, and a log cut short keeps the rows it still has.
 std::optional<std::uint32_t> CapacityOfRows(std::uint64_t length, const char* head);
 
+// Reads `count` bytes of the file from offset `at` into `into`; false when
+// they cannot be read.
+using ReadFileBytes = std::function<bool(std::uint64_t at, char* into, std::size_t count)>;
+
+struct Located {
+    bool readFailed = false;                // a read the location needed failed
+    std::optional<std::uint32_t> capacity;  // none: the file's rows cannot be found
+};
+
+// The capacity of the rows of a file of `length` bytes whose first
+// kRowsOffset bytes are `head` (null for a file shorter than that). A length
+// and markers that agree give it; a log cut short at the length of a smaller
+// one is told apart by its footer. Where the length is no log's, the file
+// shows it: a footer after the last row that stands, else the markers' when
+// no row stands beyond it, else the last row that stands; so that a file cut
+// back or filled up to it loses no row that can be read. Reads what it looks
+// at through `read`, in blocks.
+Located LocateRows(std::uint64_t length, const char* head, const ReadFileBytes& read);
+
 // Whether `head` (the file's first kRowsOffset bytes) holds the header.
 bool HoldsHeader(const char* head);
 
@@ -332,5 +352,28 @@ struct Examination {
 // them, or at least FileLength(kMaxRowCapacity) of a longer file). Reads
 // nothing else and writes nothing.
 Examination Examine(std::string_view bytes, std::uint64_t length);
+
+// The `count` bytes of a file from `offset`, in room of the reader's that
+// stays as it is until the next read; null when they cannot be read.
+using ReadRange = std::function<const char*(std::uint64_t offset, std::size_t count)>;
+// Shown rows `first` to `first + count - 1` of a file as an examination
+// reads them, `count` rows of kRowLength bytes at `rows`.
+using SeeRows = std::function<void(std::uint32_t first, std::uint32_t count, const char* rows)>;
+
+// Rows an examination reads at a time: about 1.4 MB.
+constexpr std::uint32_t kExaminedRowsPerRead = 2048;
+
+// Examines a file of `length` bytes through `read`, its rows a block at a
+// time, so that a file of any size is examined in little memory; `seen`,
+// when given, is shown each block. A log cut short is examined as the
+// opening that fills it up again finds it (PutFillUp): its rows keep what
+// they hold and the rest is blank. False in `readable` when a read failed.
+Examination ExamineFile(std::uint64_t length, const ReadRange& read, bool& readable,
+                        const SeeRows& seen = nullptr);
+
+// The bytes at `offset` (and `count` on) of a log of `capacity` rows that an
+// opening writes where its file was cut short: the rest of the row there,
+// blank rows, the footer.
+void PutFillUp(std::uint32_t capacity, std::uint64_t offset, char* into, std::size_t count);
 
 }  // namespace qv::zel::osdep::eventlog

@@ -1,6 +1,7 @@
 #include "qv/zel/osdep/HeldFolders.h"
 
 #include "platform/CRuntime.h"
+#include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
 #include "qv/zel/osdep/path.h"
@@ -53,6 +54,49 @@ bool IsPlainFolder(platform::HANDLE handle) {
            (info.dwFileAttributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+// A folder as it can be opened: a drive alone ("C:") names the drive's
+// current folder, so a drive keeps the backslash of its root.
+DllWString AsFolder(const DllWString& folder) {
+    if (folder.Size() == 2 && *folder.At(1) == u':') {
+        return DllWString(folder, DllWString(u"\\"));
+    }
+    return folder;
+}
+
+// The folder that holds `folder`, and its last name; false at a root (a
+// drive's, or a network share), and for a last name that is no folder's own.
+bool SplitLastName(const DllWString& folder, DllWString& parent, DllWString& name) {
+    std::u16string_view text = View(folder);
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    while (text.size() > 1 && separator(text.back()) && text[text.size() - 2] != u':') {
+        text.remove_suffix(1);
+    }
+    const std::size_t slash = text.find_last_of(u"\\/");
+    if (slash == std::u16string_view::npos || slash + 1 == text.size()) {
+        return false;
+    }
+    const std::u16string_view last = text.substr(slash + 1);
+    std::u16string_view above = text.substr(0, slash);
+    if (above.empty() || above.back() == u':') {
+        above = text.substr(0, slash + 1);  // a root keeps its backslash
+    }
+    const bool computerAlone = above.size() >= 2 && above.substr(0, 2) == u"\\\\" &&
+                               above.find(u'\\', 2) == std::u16string_view::npos;
+    if (computerAlone || last == u"." || last == u"..") {
+        return false;
+    }
+    parent = DllWString(above.data(), static_cast<std::uint32_t>(above.size()));
+    name = DllWString(last.data(), static_cast<std::uint32_t>(last.size()));
+    return true;
+}
+
+platform::HANDLE OpenGiven(const DllWString& folder) {
+    return platform::CreateFileW(
+        folder.Text(), platform::GENERIC_READ,
+        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
+        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 HeldFolders::~HeldFolders() {
@@ -69,22 +113,37 @@ void HeldFolders::Release() noexcept {
 bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& appended,
                        Missing missing) {
     Release();
-    handles.reserve(appended.size() + 1);
     // The given folder is only read from: others may rename it as the system
     // lets them.
-    platform::HANDLE handle = platform::CreateFileW(
-        given.Text(), platform::GENERIC_READ,
-        platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    DllWString base = AsFolder(given);
+    std::vector<DllWString> names;
+    platform::HANDLE handle = OpenGiven(base);
+    // A given folder yet to be made (an installer's setting, say): the
+    // deepest folder of it that exists is taken as given, and the missing
+    // ones are made below it and held as the appended ones are.
+    while (handle == platform::INVALID_HANDLE_VALUE && missing == Missing::Create &&
+           (platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND ||
+            platform::GetLastError() == platform::ERROR_PATH_NOT_FOUND)) {
+        DllWString parent;
+        DllWString name;
+        if (!SplitLastName(base, parent, name)) {
+            break;
+        }
+        names.insert(names.begin(), name);
+        base = parent;
+        handle = OpenGiven(base);
+    }
     if (handle == platform::INVALID_HANDLE_VALUE) {
         return false;
     }
+    names.insert(names.end(), appended.begin(), appended.end());
+    handles.reserve(names.size() + 1);
     handles.push_back(handle);
-    DllWString folder = given;
+    DllWString folder = base;
     DllWString resolved = FinalPathOf(handle);
     bool held = !resolved.IsEmpty();
-    for (std::size_t i = 0; held && i < appended.size(); ++i) {
-        const DllWString& name = appended[i];
+    for (std::size_t i = 0; held && i < names.size(); ++i) {
+        const DllWString& name = names[i];
         folder = JoinPath(folder, name);
         if (missing == Missing::Create) {
             platform::_wmkdir(folder.Text());  // one that exists already is opened below

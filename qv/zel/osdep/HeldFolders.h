@@ -27,8 +27,10 @@ class HeldFolders {
     // Holds `given` as the system gives it (links in it are the system's),
     // then each name of `appended` below it in turn: made when it is missing
     // and `missing` is Create, refused when it is a link or no folder, and
-    // checked by its whole final path. False, holding nothing, when a step
-    // fails.
+    // checked by its whole final path. With Create, a `given` that does not
+    // exist yet is made in the same way below the deepest folder of it that
+    // does. A drive alone ("C:") is its root. False, holding nothing, when a
+    // step fails.
     bool Hold(const DllWString& given, const std::vector<DllWString>& appended, Missing missing);
     bool IsHeld() const noexcept { return !handles.empty(); }
     void Release() noexcept;

@@ -28,10 +28,16 @@ namespace {
 // resize of the largest log takes well under it; a process that holds the
 // lock longer is stuck, and its event is dropped rather than this one hung.
 constexpr std::uint32_t kLockPatienceMs = 1000;
-// After a step that waited in vain, the next ones wait only this long until
-// the lock is had again: a process that holds it for good must not stall
-// this one's caller for a second at every event.
+// After a step that waited in vain, or longer than this share of the
+// patience, the next ones wait only briefly until the lock is had at the
+// first attempt again: a process that holds it for good, or lets it go only
+// now and then, must not stall this one's caller for up to a second at every
+// event.
+constexpr std::uint32_t kSlowLockMs = 50;
 constexpr std::uint32_t kBriefLockPatienceMs = 4;
+// A file refused (another process's sharing, a second name, a link) is tried
+// again at an event this long after the refusal at the earliest.
+constexpr auto kRefusedRetryPause = std::chrono::seconds(1);
 
 // Logs of up to this many rows (700 KB) are read through whenever they are
 // opened, so that any damage is found; larger ones only when the parts an
@@ -128,6 +134,24 @@ class LockHeld {
     BinaryFile& file;
 };
 
+constexpr std::size_t kReplacementDigits = 16;
+
+// Whether `name` is one a resize gives its new file beside the log `log`.
+bool IsReplacementName(std::u16string_view name, std::u16string_view log) {
+    constexpr std::u16string_view kEnd = u".new";
+    if (name.size() != log.size() + 1 + kReplacementDigits + kEnd.size() ||
+        !SameFileName(name.substr(0, log.size()), log) || name[log.size()] != u'.' ||
+        !SameFileName(name.substr(name.size() - kEnd.size()), kEnd)) {
+        return false;
+    }
+    for (const char16_t c : name.substr(log.size() + 1, kReplacementDigits)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A name beside the log for a new file, "<log>.<16 hexadecimal digits>.new",
 // that no other process can know beforehand.
 DllWString ReplacementName(const DllWString& path) {
@@ -143,14 +167,14 @@ DllWString ReplacementName(const DllWString& path) {
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
             0x9E3779B97F4A7C15ULL ^
         (calls.fetch_add(1) + 1) * 0xC2B2AE3D27D4EB4FULL ^ reinterpret_cast<std::uintptr_t>(&bits);
-    char16_t digits[16];
-    for (int i = 15; i >= 0; --i) {
+    char16_t digits[kReplacementDigits];
+    for (int i = kReplacementDigits - 1; i >= 0; --i) {
         digits[i] = u"0123456789abcdef"[bits & 15];
         bits >>= 4;
     }
     DllWString name(path);
     name.Append(u".");
-    name.Append(DllWString(digits, 16));
+    name.Append(DllWString(digits, kReplacementDigits));
     name.Append(u".new");
     return name;
 }
@@ -179,7 +203,8 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
       wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority),
-      lockPatienceMs(kLockPatienceMs) {
+      lockPatienceMs(kLockPatienceMs),
+      lockBudgetMs(kLockPatienceMs) {
     // The folder as the caller names it; a path without one is refused.
     std::uint32_t slash = path.Size();
     while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
@@ -197,7 +222,8 @@ InternalEventLog::InternalEventLog(const DllWString& givenFolder,
     : wantedCapacity(std::min(requestedRows, layout::kMaxRowCapacity)),
       rowCapacity(wantedCapacity),
       minimumPriority(lowestPriority),
-      lockPatienceMs(kLockPatienceMs) {
+      lockPatienceMs(kLockPatienceMs),
+      lockBudgetMs(kLockPatienceMs) {
     if (way.Hold(givenFolder, appendedFolders, HeldFolders::Missing::Create)) {
         path = JoinPath(way.Path(), fileName);
         OpenFile();
@@ -210,14 +236,32 @@ InternalEventLog::~InternalEventLog() {
 
 void InternalEventLog::OpenFile() {
     retryOpen = false;
+    refused = false;
     const Opened opened = OpenAndSettle();
     if (opened == Opened::Failed) {
         file.Close();
     }
     // A file that kept being replaced is busy, and a failing system is not a
-    // bad file: the next event tries again. A refused file is no file of its
-    // own to write: closed for good.
-    retryOpen = opened == Opened::Busy || opened == Opened::Failed;
+    // bad file: the next event tries again. A refused file is not written,
+    // but what refused it (a reader's sharing, a link or a second name) may
+    // be gone a moment later: a later event tries again, never followed.
+    retryOpen = opened != Opened::Settled;
+    if (opened == Opened::Refused) {
+        refused = true;
+        refusedAt = std::chrono::steady_clock::now();
+    }
+}
+
+bool InternalEventLog::MayOpenAgainNow() const {
+    return !refused || std::chrono::steady_clock::now() - refusedAt >= kRefusedRetryPause;
+}
+
+bool InternalEventLog::OpensAgain() const noexcept {
+    try {
+        return retryOpen && MayOpenAgainNow();
+    } catch (...) {
+        return false;
+    }
 }
 
 // Opens the file and settles it under its lock. A replaced file is opened
@@ -234,6 +278,9 @@ InternalEventLog::Opened InternalEventLog::OpenAndSettle() {
         }
         if (!LockOpenedFile()) {
             return Opened::Failed;
+        }
+        if (round == 0) {
+            RemoveLeftovers();
         }
         switch (Settle(replacement)) {
             case Settled::Yes:
@@ -265,9 +312,56 @@ bool InternalEventLog::LockOpenedFile() {
     return true;
 }
 
+// Removes the new files that resizes stopped on the way (a process killed,
+// say) left beside the log, which no later resize would take as its own. Run
+// under the log's lock; a file that a resize under way holds cannot be opened
+// for deleting, and stays. What fails is left as it is: the log goes on.
+void InternalEventLog::RemoveLeftovers() {
+    const std::uint32_t slash = [&] {
+        std::uint32_t at = path.Size();
+        while (at > 0 && *path.At(at - 1) != u'\\' && *path.At(at - 1) != u'/') {
+            --at;
+        }
+        return at;
+    }();
+    if (slash == 0) {
+        return;
+    }
+    const DllWString folder(path, 0, slash);
+    const DllWString logName(path, slash, path.Size() - slash);
+    DllWString pattern(path);
+    pattern.Append(u".????????????????.new");
+    platform::WIN32_FIND_DATAW entry{};
+    const platform::HANDLE search = platform::FindFirstFileW(pattern.Text(), &entry);
+    if (search == platform::INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::vector<DllWString> found;
+    do {
+        const std::u16string_view name(entry.cFileName);
+        if ((entry.dwFileAttributes &
+             (platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+            IsReplacementName(name, std::u16string_view(logName.Text(), logName.Size()))) {
+            found.push_back(JoinPath(folder, DllWString(entry.cFileName)));
+        }
+    } while (platform::FindNextFileW(search, &entry));
+    platform::FindClose(search);
+    for (const DllWString& leftover : found) {
+        BinaryFile::DeleteUnheld(leftover, &way);
+    }
+}
+
+// Waits what is left of the event's patience at most, and only briefly while
+// the lock keeps being hard to get.
 bool InternalEventLog::TakeLock() {
-    const bool had = file.Lock(lockPatienceMs);
-    lockPatienceMs = had ? kLockPatienceMs : kBriefLockPatienceMs;
+    std::uint32_t waited = 0;
+    const bool had = file.Lock(std::min(lockPatienceMs, lockBudgetMs), &waited);
+    lockBudgetMs -= std::min(waited, lockBudgetMs);
+    if (!had || waited > kSlowLockMs) {
+        lockPatienceMs = kBriefLockPatienceMs;
+    } else if (waited == 0) {
+        lockPatienceMs = kLockPatienceMs;
+    }
     return had;
 }
 
@@ -286,28 +380,21 @@ InternalEventLog::Settled InternalEventLog::Settle(Replacement replacement) {
     if (hasHead && !ReadAt(file, 0, head, sizeof head)) {
         return Settled::Failed;
     }
-    std::optional<std::uint32_t> rows = layout::CapacityOfLength(bytes);
-    if (const std::optional<std::uint32_t> named =
-            hasHead ? layout::CapacityOfRows(bytes, head) : std::nullopt;
-        named && named != rows) {
-        // Bytes lost or added at the end: the file is cut back or filled up to
-        // the rows the markers name, keeping those it has. A log cut short can
-        // end where a smaller one would; its footer tells them apart.
-        bool cut = !rows;
-        if (rows && *named > *rows) {
-            char tail[layout::kFooter.size()];
-            if (!ReadAt(file, bytes - sizeof tail, tail, sizeof tail)) {
-                return Settled::Failed;
-            }
-            cut = !layout::IsFooter(tail);
-        }
-        if (cut) {
-            const std::uint64_t whole = layout::FileLength(*named);
-            if (whole < bytes ? !file.SetLength(static_cast<std::int64_t>(whole))
-                              : !FillUp(file, *named, bytes)) {
-                return Settled::Failed;
-            }
-            rows = named;
+    // Bytes lost or added at the end: the file is cut back or filled up to
+    // the rows it shows, keeping those it has.
+    const layout::Located located = layout::LocateRows(
+        bytes, hasHead ? head : nullptr, [&](std::uint64_t at, char* into, std::size_t count) {
+            return ReadAt(file, at, into, count);
+        });
+    if (located.readFailed) {
+        return Settled::Failed;
+    }
+    const std::optional<std::uint32_t> rows = located.capacity;
+    if (rows && layout::FileLength(*rows) != bytes) {
+        const std::uint64_t whole = layout::FileLength(*rows);
+        if (whole < bytes ? !file.SetLength(static_cast<std::int64_t>(whole))
+                          : !FillUp(file, *rows, bytes)) {
+            return Settled::Failed;
         }
     }
     if (!rows) {
@@ -523,7 +610,14 @@ InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& row
 bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,
                                 std::uint32_t line, const char* description) noexcept {
     try {
-        if (!IsOpen() && retryOpen) {
+        // The first event after the log was made shares the patience its
+        // opening had.
+        if (carryBudget) {
+            carryBudget = false;
+        } else {
+            lockBudgetMs = kLockPatienceMs;
+        }
+        if (!IsOpen() && retryOpen && MayOpenAgainNow()) {
             OpenFile();
         }
         if (!IsOpen()) {
@@ -551,9 +645,10 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     // the path any more: a row written there would be reported written and
     // be in no log that another process makes at the path meanwhile. The
     // next event opens what stands there then.
-    // Asked before the lock, not under it: the answer takes the system
-    // several calls, and a move can come at any moment either way.
-    if (!file.StillAt(path, &way)) {
+    // Where it is, asked before the lock: the answer takes the system several
+    // calls, and a move can come at any moment either way. Its names and
+    // length, asked under the lock in one call.
+    if (!file.StillNamed(path, &way)) {
         file.Close();
         retryOpen = true;
         return false;
@@ -562,10 +657,18 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
         return false;
     }
     const LockHeld held(file);
+    std::int64_t length = file.LengthWithOneName();
+    if (length == -2) {
+        file.Close();  // which lets the lock go
+        retryOpen = true;
+        return false;
+    }
     // Counters that do not fit, or a file not as long as they say (cut short
     // while this log held it, say, where a row written past its end would be
     // lost with the rest), are settled with the file first.
-    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
+        length = file.Seek(0, SEEK_END);
+    }
     if (length < 0) {
         return false;
     }
@@ -599,20 +702,31 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
 
     // A write after a failed seek would land anywhere in the file. The row
     // that loses the highlight is read first: damage in it that the opening
-    // did not read (a large log is read in part) is mended with it.
+    // did not read (a large log is read in part) is mended with it. When the
+    // new row follows it, both go out in one write (the old one's bytes as
+    // they were but for what is mended); a torn write leaves the old row
+    // standing.
+    bool rowWritten = false;
     if (newestRow != 0) {
-        std::array<char, layout::kRowLength> old{};
-        if (!ReadRows(newestRow, 1, old.data())) {
+        std::array<char, 2 * layout::kRowLength> rows{};
+        char* old = rows.data();
+        if (!ReadRows(newestRow, 1, old)) {
             return false;
         }
-        const bool whole = layout::LookAtRow(old.data()).exact;
-        layout::NormalizeRow(old.data(), layout::RowRole::Older);
-        if (!WriteAt(file, layout::RowOffset(newestRow), old.data(),
-                     whole ? layout::kRowPrefixLength : old.size())) {
+        const bool whole = layout::LookAtRow(old).exact;
+        layout::NormalizeRow(old, layout::RowRole::Older);
+        rowWritten = nextNewest == newestRow + 1;
+        if (rowWritten) {
+            std::memcpy(old + layout::kRowLength, row.data(), row.size());
+        }
+        const std::size_t count = rowWritten ? rows.size()
+                                  : whole    ? layout::kRowPrefixLength
+                                             : layout::kRowLength;
+        if (!WriteAt(file, layout::RowOffset(newestRow), old, count)) {
             return false;
         }
     }
-    if (!WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size()) ||
+    if ((!rowWritten && !WriteAt(file, layout::RowOffset(nextNewest), row.data(), row.size())) ||
         !WriteMarkers(file, markers)) {
         return false;
     }

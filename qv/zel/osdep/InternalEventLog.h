@@ -9,6 +9,7 @@
 // only a regular file with one name, never a link, is written.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,10 @@ class InternalEventLog {
     // Opens or creates the file and makes it hold requestedRows rows (at most
     // 99999): an existing file of that capacity is continued, one of another
     // capacity keeps its newest rows, and damage is mended in place. A file
-    // that cannot be opened, or is no regular file of its own, leaves the log
-    // closed; one that could not be read or locked for now leaves it closed
-    // until the next event tries again.
+    // that could not be read or locked for now leaves the log closed until the
+    // next event tries again; one that cannot be opened, or is no regular file
+    // of its own (a link, a second name, another process's sharing), leaves
+    // it closed until an event at least a second later tries again.
     //
     // The folder the path names is held while the log is in use; the second
     // form holds the whole way to it (HeldFolders::Hold) and names the file in
@@ -47,13 +49,15 @@ class InternalEventLog {
     // them, the log stays closed for good.
     bool HoldsItsWay() const noexcept { return way.IsHeld(); }
     // Whether a closed log tries to open its file again at the next event.
-    bool OpensAgain() const noexcept { return retryOpen; }
+    bool OpensAgain() const noexcept;
 
     // Writes the event into the row after the file's newest one. True when
     // it was written, or skipped for a priority below the minimum or a log
     // without rows; false when the log is closed, the file's lock could not
-    // be had in time (about a second, and only a few milliseconds while the
-    // last step of this log waited for it in vain), or a step failed.
+    // be had in time, or a step failed. An event waits about a second for the
+    // lock at most, all its steps together; after a wait that took longer
+    // than a twentieth of that or failed, the next events wait only a few
+    // milliseconds, until one has the lock at its first attempt again.
     bool LogEvent(const AbsTime& time, std::uint32_t priority, const char* module,
                   std::uint32_t line, const char* description) noexcept;
 
@@ -71,6 +75,8 @@ class InternalEventLog {
     Opened OpenAndSettle();
     bool LockOpenedFile();
     bool TakeLock();
+    void RemoveLeftovers();
+    bool MayOpenAgainNow() const;
     Settled Settle(Replacement replacement);
     bool LooksIntact(std::uint32_t capacity, const char* head);
     bool Mend(std::uint32_t capacity, const char* head);
@@ -91,7 +97,13 @@ class InternalEventLog {
     std::uint32_t newestRow = 0;
     std::uint32_t minimumPriority;
     bool retryOpen = false;
-    std::uint32_t lockPatienceMs;  // how long the next step waits for the lock
+    // Set when the file was refused: the next attempt waits until a second
+    // after it, so that no event pays for a refusal just seen.
+    bool refused = false;
+    std::chrono::steady_clock::time_point refusedAt;
+    std::uint32_t lockPatienceMs;  // how long a step waits for the lock
+    std::uint32_t lockBudgetMs;    // what is left of this event's patience
+    bool carryBudget = true;       // the first event goes on with the opening's
     EventTimeText timeText;        // the user's pictures, resolved once
 };
 

@@ -1,8 +1,11 @@
 #include "qv/zel/osdep/ReleaseAssert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
+#include "platform/File.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
 #include "qv/zel/DllString.h"
@@ -47,6 +50,30 @@ void ReadSetting(const RegKey& key, const char16_t* name, std::uint32_t& value) 
     }
 }
 
+// The executable's whole path, terminated; empty when the system gives none.
+// A buffer the path fills is taken as a sign that it was cut: asked again
+// with a larger one.
+std::vector<char16_t> WideExecutablePath() {
+    constexpr platform::DWORD kLongestPath = 32768;
+    std::vector<char16_t> path(platform::MAX_PATH);
+    for (;;) {
+        const auto size = static_cast<platform::DWORD>(path.size());
+        const platform::DWORD length = platform::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            path.resize(length + 1);
+            path[length] = u'\0';
+            return path;
+        }
+        if (size >= kLongestPath) {
+            return {};
+        }
+        path.assign(std::min<std::size_t>(std::size_t{size} * 2, kLongestPath), u'\0');
+    }
+}
+
 }  // namespace
 
 void ReleaseAssert(const char* /*condition*/, const char* message, const char* file,
@@ -83,7 +110,12 @@ void ReleaseAssert(const char* /*condition*/, const char* message, const char* f
                           line, message != nullptr ? message : "");
             MessageBoxOnThread(nullptr, text, kBoxCaption, kBoxStyle);
         } else if (knowExecutable) {
-            AppendInternalEvent(message, executable, file, line, rows);
+            // The log is named after the wide path: the ANSI code page may
+            // hold no name of the executable's.
+            const std::vector<char16_t> wide = WideExecutablePath();
+            if (!wide.empty()) {
+                AppendInternalEvent(message, wide.data(), file, line, rows);
+            }
         }
     } catch (const std::exception&) {
         // A report must never become a failure of its own.

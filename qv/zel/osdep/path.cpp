@@ -85,18 +85,16 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative) {
 }
 
 bool SameFileName(std::u16string_view a, std::u16string_view b) {
-    const auto fold = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    if (a.size() != b.size()) {
+    // Upper case maps one unit to one: names of other lengths differ.
+    if (a.size() != b.size() || a.size() > 0x7FFFFFFF) {
         return false;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
+    if (a == b) {
+        return true;
     }
-    return true;
+    return platform::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                          static_cast<int>(b.size()),
+                                          platform::TRUE) == platform::CSTR_EQUAL;
 }
 
 DllWString GetFileName(const DllWString& path) {

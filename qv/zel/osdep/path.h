@@ -21,7 +21,8 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative);
 DllWString GetFileName(const DllWString& path);
 
 // Whether two names or final paths name the same file, as the file system
-// compares them: letters A to Z of either case alike.
+// compares them: unit by unit, each letter of either case alike over all of
+// Unicode (Ü and ü, Σ and σ).
 bool SameFileName(std::u16string_view a, std::u16string_view b);
 
 // The system's temporary directory as it reports it, normally ending in a

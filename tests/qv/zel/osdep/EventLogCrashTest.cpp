@@ -360,8 +360,12 @@ void RunRounds(bool hostile) {
                 EXPECT_EQ(rows.count(event), 1U) << event << " was acknowledged and is lost";
             }
         }
-        // The next process finds a log it continues.
+        // The next process finds a log it continues, and removes the new
+        // files that killed resizes left beside it.
         eventlog::ExpectLogThatContinues(windowsPath, capacity);
+        if (!hostile) {
+            EXPECT_EQ(eventlog::ReplacementsBeside(windowsPath), std::vector<std::string>{});
+        }
         if (::testing::Test::HasFailure()) {
             break;
         }

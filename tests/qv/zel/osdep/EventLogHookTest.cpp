@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
@@ -148,6 +150,33 @@ TEST_F(EventLogHookTest, AnOpenMarkHeldElsewhereBoundsEveryOpening) {
         File(2, 2, 5, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
 }
 
+// A refused file (a mark held exclusively, as a stuck or hostile process
+// might, fails the opening as a sharing violation) is not opened again until
+// a second has passed: the events meanwhile are dropped without a call. Then
+// the log opens it and goes on; it is never closed for good.
+TEST_F(EventLogHookTest, ARefusedFileIsOpenedAgainOnlyASecondLater) {
+    Fill(3, 1);
+    std::optional<InternalEventLog> log;
+    {
+        HeldOpenMark hostile(Path(), true);
+        ASSERT_TRUE(hostile.Held());
+        log.emplace(DllWString(Path().c_str()), 3, 0);
+        ASSERT_FALSE(log->IsOpen());
+        const std::uint64_t opens = emu::DescriptorCalls(DescriptorCall::Open);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(Log(*log, "dropped"));
+        }
+        EXPECT_EQ(emu::DescriptorCalls(DescriptorCall::Open), opens);
+        EXPECT_FALSE(log->OpensAgain());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(log->OpensAgain());
+    ASSERT_TRUE(Log(*log, "event 2"));
+    EXPECT_EQ(
+        ReadBytes(Path()),
+        File(2, 2, 3, {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kNewestPrefix, "event 2")}));
+}
+
 // A process that holds the log's lock for good costs another about a second
 // for one event; after that, its events give up after a few attempts, until
 // one has the lock again and the full patience is back. (The attempts are
@@ -181,15 +210,15 @@ TEST_F(EventLogHookTest, AfterOneLockTimeoutTheNextEventsWaitOnlyBriefly) {
                     EventRow(kNewestPrefix, "event 3")}));
 }
 
-// An append is: lock; seek to the end (the length); seek to 0, read the
-// markers; seek to the newest row, read it; seek to it, write its plain
-// prefix; seek to the next row, write it; seek to 0, write the markers. A failure stops it there,
-// and the next append, working from the file's own counters, puts its row where the failed one
-// would have gone.
+// An append is: lock (its names and length asked alongside); seek to 0, read
+// the markers; seek to the newest row, read it; seek to it, write it plain
+// with the next row after it (one write when the next row follows it, as
+// here); seek to 0, write the markers. A failure stops it there, and the next
+// append, working from the file's own counters, puts its row where the
+// failed one would have gone.
 TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow) {
     const std::string e1 = EventRow(kOrdinaryPrefix, "event 1");
     const std::string before = File(1, 1, 3, {EventRow(kNewestPrefix, "event 1")});
-    const std::string unlit = File(1, 1, 3, {e1});
     const std::string rowIn = File(1, 1, 3, {e1, EventRow(kNewestPrefix, "event 2")});
     struct Case {
         const char* what;
@@ -199,17 +228,14 @@ TEST_F(EventLogHookTest, AFailedStepOfAnAppendStopsItThereAndTheNextTakesItsRow)
     };
     const Case cases[] = {
         {"the lock", DescriptorCall::Lock, 1, before},
-        {"the length", DescriptorCall::Seek, 1, before},
-        {"seek to the markers", DescriptorCall::Seek, 2, before},
+        {"seek to the markers", DescriptorCall::Seek, 1, before},
         {"reading the markers", DescriptorCall::Read, 1, before},
-        {"seek to read the newest row", DescriptorCall::Seek, 3, before},
+        {"seek to read the newest row", DescriptorCall::Seek, 2, before},
         {"reading the newest row", DescriptorCall::Read, 2, before},
-        {"seek to the newest row", DescriptorCall::Seek, 4, before},
-        {"its prefix", DescriptorCall::Write, 1, before},
-        {"seek to the next row", DescriptorCall::Seek, 5, unlit},
-        {"the row", DescriptorCall::Write, 2, unlit},
-        {"seek back to the markers", DescriptorCall::Seek, 6, rowIn},
-        {"the markers", DescriptorCall::Write, 3, rowIn},
+        {"seek to the newest row", DescriptorCall::Seek, 3, before},
+        {"the two rows", DescriptorCall::Write, 1, before},
+        {"seek back to the markers", DescriptorCall::Seek, 4, rowIn},
+        {"the markers", DescriptorCall::Write, 2, rowIn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +256,7 @@ TEST_F(EventLogHookTest, AFileThatCanNeitherBeOpenedNorCreatedLeavesTheLogClosed
     emu::ScopedDescriptorFailure fail(DescriptorCall::Open, 1, EACCES, true);
     InternalEventLog log = Open(3);
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_FALSE(log.OpensAgain());
+    EXPECT_FALSE(log.OpensAgain());  // not before a second has passed
     EXPECT_FALSE(Log(log, "lost"));
     EXPECT_FALSE(Exists(Path()));
 }
@@ -501,7 +527,7 @@ TEST_F(EventLogHookTest, AFullDiskTearsTheWriteThatReachesIt) {
     InternalEventLog log = Open(3);
     ASSERT_TRUE(Log(log, "event 1"));
     {
-        emu::ScopedFullDisk full(42 + 20);  // the old row's prefix, and part of the new row
+        emu::ScopedFullDisk full(685 + 20);  // the old row, and part of the new row
         EXPECT_FALSE(Log(log, "event 2"));
     }
     const LogFile torn = ReadLog(Path());

@@ -2,12 +2,24 @@
 // afterwards, for the tests of many processes on one log.
 //
 //   qv_eventlog_writer append PATH ROWS COUNT NAME [--acks] [--way N]
+//                             [--pauses PREFIX I,J,...]
 //       opens the log with ROWS rows and writes the events "NAME 0" to
 //       "NAME <COUNT - 1>"; with --acks prints each event's text on standard
 //       output once LogEvent has reported it written. With --way, the last N
 //       folders of PATH are the way the log holds and checks, as the module's
 //       own folders below the common application-data folder; the rest is
-//       given. Exits 0 when the log was open and every event went in.
+//       given. With --pauses, before event I (and J...) makes the file
+//       PREFIX.ready<K> (K counts the pauses from 1) and waits for
+//       PREFIX.go<K>, as --pause below does. Exits 0 when the log was open and every event
+//       went in.
+//   qv_eventlog_writer share-read PATH READY UNTIL
+//       opens the file for reading, sharing it only for reading, as any user
+//       may; makes the file READY, holds the file until the file UNTIL is
+//       there (a minute at most), and exits 0 (2 when it could not be opened).
+//   qv_eventlog_writer release-assert FOLDER MESSAGE
+//       with release assertions set to go to the event log and the
+//       installer's folder FOLDER, reports MESSAGE as a release assertion of
+//       this program, under its own path.
 //   qv_eventlog_writer check PATH ROWS COUNT NAME...
 //       exits 0 when the file is a well-formed log of ROWS rows whose rows
 //       hold exactly the events "NAME 0" to "NAME <COUNT - 1>" of each NAME,
@@ -15,10 +27,12 @@
 //       else; otherwise prints what is wrong.
 //   qv_eventlog_writer assert FOLDER NAME STEP...
 //       reports release assertions as the program NAME does, into its log
-//       below FOLDER (the installer's setting points there for the run). Each
-//       STEP is a message to report, or
-//         --pause    prints "paused <N>" (N counts the pauses from 1) and
-//                    waits for the file FOLDER.go<N>: the host changes the
+//       below FOLDER (the installer's setting points there for the run; with
+//       FOLDER "-" the setting holds no text, and the system's common
+//       application-data folder counts). Each STEP is a message to report, or
+//         --pause    prints "paused <N>" (N counts the pauses from 1), makes
+//                    the file FOLDER.ready<N> and waits for the file
+//                    FOLDER.go<N>: the host changes the
 //                    way to the log meanwhile. The wait is for that answer,
 //                    not for a time; the test's own time limit bounds it.
 //         --held M   forgets the module's log and reports M while another
@@ -50,6 +64,7 @@
 #include "qv/zel/osdep/AppendInternalEvent.h"
 #include "qv/zel/osdep/BinaryFile.h"
 #include "qv/zel/osdep/InternalEventLog.h"
+#include "qv/zel/osdep/ReleaseAssert.h"
 #include "support/EventLogShape.h"
 #include "support/ReleaseAssertFixture.h"
 
@@ -86,15 +101,24 @@ std::unique_ptr<qv::zel::osdep::InternalEventLog> OpenLog(const std::string& pat
                                                               DllWString(file.c_str()), rows, 0);
 }
 
+void Pause(const std::u16string& folder, int n);
+void Announce(int n);
+
 int Append(const char* path, std::uint32_t rows, long count, const std::string& name, bool acks,
-           int way) {
+           int way, const std::string& pausePrefix, const std::vector<long>& pauses) {
     const auto opened = OpenLog(path, rows, way);
     if (!opened) {
         return 2;
     }
     qv::zel::osdep::InternalEventLog& log = *opened;
     long failed = 0;
+    int paused = 0;
     for (long i = 0; i < count; ++i) {
+        for (const long at : pauses) {
+            if (at == i) {
+                Pause(std::u16string(pausePrefix.begin(), pausePrefix.end()), ++paused);
+            }
+        }
         const std::string description = name + " " + std::to_string(i);
         if (!log.LogEvent(qv::zel::osdep::AbsTime::Now(), 1000, "qv/zel/osdep/Writer", 1,
                           description.c_str())) {
@@ -161,11 +185,20 @@ void Report(const std::string& message, const std::string& name) {
     qv::zel::osdep::AppendInternalEvent(message.c_str(), name.c_str(), "qv/zel/osdep/Writer", 1, 2);
 }
 
-// Tells the host of pause `n` and waits for its answer.
-void Pause(const std::u16string& folder, int n) {
+// Tells the host of pause `n` on standard output, where the append mode
+// prints its acknowledgements instead.
+void Announce(int n) {
     std::printf("paused %d\n", n);
     std::fflush(stdout);
-    const std::u16string go = folder + u".go" + Wide(std::to_string(n));
+}
+
+// Tells the host of pause `n` by the file FOLDER.ready<n> and waits for its
+// answer.
+void Pause(const std::u16string& folder, int n) {
+    std::fflush(stdout);
+    const std::u16string number = Wide(std::to_string(n));
+    eventlog::WriteBytes(folder + u".ready" + number, "");
+    const std::u16string go = folder + u".go" + number;
     while (!eventlog::Exists(go)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -190,11 +223,16 @@ int Assert(const std::string& folder, const std::string& name,
            const std::vector<std::string>& steps) {
     const qv::test::RegistryScratchKey installer(qv::platform::HKEY_LOCAL_MACHINE,
                                                  qv::test::kInstallerKey);
-    installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    if (folder == "-") {
+        installer.SetDword(u"QVPUBAPPDATADIR", 0);
+    } else {
+        installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    }
     int pauses = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i] == "--pause") {
-            Pause(Wide(folder), ++pauses);
+            Announce(++pauses);
+            Pause(Wide(folder), pauses);
         } else if (steps[i] == "--held" && i + 1 < steps.size()) {
             if (!ReportHeld(steps[++i], Wide(folder), name)) {
                 return 1;
@@ -203,6 +241,38 @@ int Assert(const std::string& folder, const std::string& name,
             Report(steps[i], name);
         }
     }
+    return 0;
+}
+
+int ShareRead(const char* path, const char* ready, const char* until) {
+    namespace seam = qv::platform;
+    const std::u16string wide(path, path + std::strlen(path));
+    const seam::HANDLE handle =
+        seam::CreateFileW(wide.c_str(), seam::GENERIC_READ, seam::FILE_SHARE_READ, nullptr,
+                          seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == seam::INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot open %s: %u\n", path, seam::GetLastError());
+        return 2;
+    }
+    eventlog::WriteBytes(std::u16string(ready, ready + std::strlen(ready)), "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!eventlog::Exists(std::u16string(until, until + std::strlen(until))) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    seam::CloseHandle(handle);
+    return 0;
+}
+
+int ReleaseAssertion(const std::string& folder, const char* message) {
+    const qv::test::RegistryScratchKey installer(qv::platform::HKEY_LOCAL_MACHINE,
+                                                 qv::test::kInstallerKey);
+    installer.SetString(u"QVPUBAPPDATADIR", Wide(folder));
+    const qv::test::RegistryScratchKey settings(qv::platform::HKEY_LOCAL_MACHINE,
+                                                u"Software\\Quorvane\\Common\\ZEL Shared");
+    settings.SetDword(u"ShowReleaseAsserts", 2);
+    settings.SetDword(u"ReleaseAssertLogFileSize", 3);
+    qv::zel::osdep::ReleaseAssert("false", message, "qv/zel/osdep/Writer", 1);
     return 0;
 }
 
@@ -297,15 +367,29 @@ int main(int argc, char** argv) {
     if (argc >= 6 && std::strcmp(argv[1], "append") == 0) {
         bool acks = false;
         int way = 0;
+        std::string pausePrefix;
+        std::vector<long> pauses;
         for (int i = 6; i < argc; ++i) {
             if (std::strcmp(argv[i], "--acks") == 0) {
                 acks = true;
             } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc) {
                 way = std::atoi(argv[++i]);
+            } else if (std::strcmp(argv[i], "--pauses") == 0 && i + 2 < argc) {
+                pausePrefix = argv[++i];
+                for (char* at = argv[++i]; *at != '\0';) {
+                    pauses.push_back(std::strtol(at, &at, 10));
+                    at += *at == ',' ? 1 : 0;
+                }
             }
         }
         return Append(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
-                      std::strtol(argv[4], nullptr, 10), argv[5], acks, way);
+                      std::strtol(argv[4], nullptr, 10), argv[5], acks, way, pausePrefix, pauses);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "share-read") == 0) {
+        return ShareRead(argv[2], argv[3], argv[4]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "release-assert") == 0) {
+        return ReleaseAssertion(argv[2], argv[3]);
     }
     if (argc >= 4 && std::strcmp(argv[1], "holds") == 0) {
         return Holds(argv[2], std::vector<std::string>(argv + 3, argv + argc));
@@ -318,12 +402,15 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "assert") == 0) {
         return Assert(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     }
-    std::fprintf(stderr,
-                 "usage: %s append PATH ROWS COUNT NAME [--acks] [--way N]\n"
-                 "       %s check PATH ROWS COUNT NAME...\n"
-                 "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n"
-                 "       %s holds PATH ACKS...\n"
-                 "       %s follow PATH\n",
-                 argv[0], argv[0], argv[0], argv[0], argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s append PATH ROWS COUNT NAME [--acks] [--way N] [--pauses PREFIX I,...]\n"
+        "       %s share-read PATH READY UNTIL\n"
+        "       %s release-assert FOLDER MESSAGE\n"
+        "       %s check PATH ROWS COUNT NAME...\n"
+        "       %s assert FOLDER NAME [MESSAGE | --pause | --held MESSAGE]...\n"
+        "       %s holds PATH ACKS...\n"
+        "       %s follow PATH\n",
+        argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

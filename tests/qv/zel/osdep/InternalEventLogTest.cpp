@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/File.h"
+#include "platform/Registry.h"
+#include "platform/Thread.h"
 #include "qv/zel/osdep/AbsTime.h"
 #include "qv/zel/osdep/BinaryFile.h"
 #include "support/EventLogFiles.h"
@@ -141,6 +147,27 @@ TEST_F(InternalEventLogTest, ReopeningWithTheSameCapacityContinuesAfterTheNewest
     // A full ring goes on wrapping.
     ASSERT_TRUE(Log(log, "event 4"));
     EXPECT_TRUE(ReadLog(Path()).IsNewest(1));
+}
+
+// Names differ only in case to users, not to the file system: a log made
+// under one case is continued under another, and keeps its name.
+TEST_F(InternalEventLogTest, ALogIsContinuedByItsNameInAnotherCase) {
+    const std::pair<std::u16string, std::u16string> names[] = {
+        {u"LOG.HTML", u"log.html"},
+        {u"\u00c4pfel.html", u"\u00e4PFEL.html"},
+    };
+    for (const auto& [made, asked] : names) {
+        SCOPED_TRACE(std::string(asked.begin(), asked.end()));
+        {
+            InternalEventLog first(DllWString((folder / made).c_str()), 3, 0);
+            ASSERT_TRUE(Log(first, "event 1"));
+        }
+        InternalEventLog log(DllWString((folder / asked).c_str()), 3, 0);
+        ASSERT_TRUE(Log(log, "event 2"));
+        EXPECT_EQ(ReadBytes(folder / made), File(2, 2, 3,
+                                                 {EventRow(kOrdinaryPrefix, "event 1"),
+                                                  EventRow(kNewestPrefix, "event 2"), BlankRow()}));
+    }
 }
 
 TEST_F(InternalEventLogTest, ShrinkingAFullRingKeepsTheNewestRowsOldestFirst) {
@@ -337,6 +364,46 @@ TEST_F(InternalEventLogTest, ALogCutShortKeepsTheRowsItStillHas) {
     EXPECT_EQ(ReadBytes(Path()), File(10, 10, 20, rows));
 }
 
+// When the capacity marker and the length disagree (a marker without digits
+// or naming another number, and a byte more or less at the end), the file
+// shows its capacity: the footer after its last row that stands, or that
+// row. No intact row is lost, the marker alone or the length alone as much
+// as both.
+TEST_F(InternalEventLogTest, AMarkerAndALengthThatDisagreeKeepEveryIntactRow) {
+    constexpr std::uint32_t kRows = 100;
+    Fill(kRows, kRows);
+    const std::string whole = ReadBytes(Path());
+    const auto withCapacityMarker = [&](const std::string& marker) {
+        return whole.substr(0, 36) + marker + whole.substr(54);
+    };
+    const std::string markers[] = {"<!--          -->\n", "<!--x         -->\n", Marker(5),
+                                   Marker(kRows), Marker(400)};
+    for (const std::string& marker : markers) {
+        for (const int change : {-1, 0, 1}) {
+            SCOPED_TRACE(::testing::Message() << marker.substr(0, 14) << ", " << change << " byte");
+            std::string bytes = withCapacityMarker(marker);
+            if (change < 0) {
+                bytes.pop_back();
+            } else if (change > 0) {
+                bytes += "\n";
+            }
+            WriteBytes(Path(), bytes);
+            { InternalEventLog log = Open(kRows); }
+            EXPECT_EQ(ReadBytes(Path()), whole);
+        }
+    }
+    // Cut short inside row 61 with a marker of 5 rows: the 60 rows that stand
+    // are the log's, and go to the resized file.
+    WriteBytes(Path(), withCapacityMarker(Marker(5)).substr(0, 618 + 685 * 60 + 300));
+    InternalEventLog log = Open(kRows);
+    const LogFile file = ReadLog(Path());
+    EXPECT_EQ(LogFileFault(file.bytes, kRows), "");
+    EXPECT_EQ(file.InUse(), 60U);
+    for (std::uint32_t r = 1; r <= 60; ++r) {
+        EXPECT_EQ(file.Description(r), "event " + std::to_string(r));
+    }
+}
+
 // Logs that have the file open find it cut short (to nothing, to three
 // rows, to the length of a smaller log) before they write a row past its
 // end: each settles the file first, in place and with its capacity, and no
@@ -511,6 +578,115 @@ TEST_F(InternalEventLogTest, ALockHeldElsewhereDropsTheEventInsteadOfHanging) {
               File(3, 3, 3,
                    {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "event 2"),
                     EventRow(kNewestPrefix, "event 3")}));
+}
+
+// A reader that holds the lock shared and lets it go only now and then costs
+// an event one wait: after a wait longer than a small share of the patience,
+// the next events wait only briefly (and are dropped while the lock is
+// held), until one has the lock at its first attempt again.
+TEST_F(InternalEventLogTest, AReaderThatLetsTheLockGoNowAndThenCostsOneWait) {
+    InternalEventLog log = Open(5);
+    ASSERT_TRUE(Log(log, "event 1"));
+    BinaryFile reader;
+    ASSERT_EQ(reader.TryOpenForReading(DllWString(Path().c_str())), 0);
+    // Held shared, then let go 200 ms later: beyond the small share, well
+    // within the patience.
+    const auto holdAWhile = [&reader] {
+        EXPECT_TRUE(reader.LockShared(0));
+        return std::thread([&reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            reader.Unlock();
+        });
+    };
+    std::thread letGo = holdAWhile();
+    EXPECT_TRUE(Log(log, "waited for"));
+    letGo.join();
+    letGo = holdAWhile();
+    EXPECT_FALSE(Log(log, "dropped after a brief wait"));
+    letGo.join();
+    EXPECT_TRUE(Log(log, "had at once"));
+    letGo = holdAWhile();
+    EXPECT_TRUE(Log(log, "waited for again"));
+    letGo.join();
+    EXPECT_EQ(ReadBytes(Path()),
+              File(4, 4, 5,
+                   {EventRow(kOrdinaryPrefix, "event 1"), EventRow(kOrdinaryPrefix, "waited for"),
+                    EventRow(kOrdinaryPrefix, "had at once"),
+                    EventRow(kNewestPrefix, "waited for again")}));
+}
+
+// The new files that resizes stopped on the way leave beside the log are
+// removed by the next opening: regular files of one name, of exactly the name
+// a resize gives, that no process has open. Nothing else is touched.
+TEST_F(InternalEventLogTest, AnOpeningRemovesTheNewFilesThatStoppedResizesLeft) {
+    namespace fs = std::filesystem;
+    namespace seam = qv::platform;
+    Fill(3, 1);
+    const std::u16string log = Path();
+    const std::u16string elsewhere = folder / u"elsewhere.txt";
+    WriteBytes(elsewhere, "not the log's");
+    const std::u16string removed[] = {log + u".0123456789abcdef.new",
+                                      log + u".FEDCBA9876543210.new"};
+    const std::u16string kept[] = {
+        log + u".0123456789abcde.new",                // 15 digits
+        log + u".0123456789abcdef0.new",              // 17
+        log + u".0123456789abcdeg.new",               // not hexadecimal
+        log + u".0123456789abcdef.old",               //
+        log + u".new",                                //
+        folder / u"other.html.0123456789abcdef.new",  // another log's
+        log + u".1111111111111111.new",               // a folder
+        log + u".2222222222222222.new",               // a second name of another file
+        log + u".3333333333333333.new",               // held open, as by a resize under way
+    };
+    for (const std::u16string& name : removed) {
+        WriteBytes(name, "left behind");
+    }
+    for (std::size_t i = 0; i < std::size(kept) - 3; ++i) {
+        WriteBytes(kept[i], "not left behind");
+    }
+    fs::create_directory(qv::test::HostPathOf(kept[6]));
+    fs::create_hard_link(qv::test::HostPathOf(elsewhere), qv::test::HostPathOf(kept[7]));
+    WriteBytes(kept[8], "being written");
+    const seam::HANDLE resizing =
+        seam::CreateFileW(kept[8].c_str(), seam::GENERIC_READ | seam::GENERIC_WRITE | seam::DELETE,
+                          seam::FILE_SHARE_READ | seam::FILE_SHARE_WRITE, nullptr,
+                          seam::OPEN_EXISTING, seam::FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(resizing, seam::INVALID_HANDLE_VALUE);
+    {
+        InternalEventLog opened = Open(3);
+        EXPECT_TRUE(Log(opened, "event 2"));
+    }
+    seam::CloseHandle(resizing);
+    for (const std::u16string& name : removed) {
+        EXPECT_FALSE(Exists(name)) << "left: " << ReplacementsBeside(log).size();
+    }
+    for (const std::u16string& name : kept) {
+        EXPECT_TRUE(Exists(name)) << &name - kept;
+    }
+    EXPECT_EQ(ReadBytes(elsewhere), "not the log's");
+    EXPECT_EQ(ReadLog(log).Description(2), "event 2");
+}
+
+// A name that differs from the file's only in the case of a letter beyond
+// A to Z is the same file where the system finds names without case: the log
+// takes it as its own.
+TEST_F(InternalEventLogTest, ANameThatDiffersOnlyInTheCaseOfALetterIsTheSameLog) {
+    const std::u16string upper = folder / u"\u00dcber.html";  // Über
+    const std::u16string lower = folder / u"\u00fcber.html";  // über
+    {
+        InternalEventLog log(DllWString(upper.c_str()), 3, 0);
+        ASSERT_TRUE(Log(log, "event 1"));
+    }
+    const bool caseBlind =
+        qv::platform::GetFileAttributesW(lower.c_str()) != qv::platform::INVALID_FILE_ATTRIBUTES;
+    InternalEventLog log(DllWString(lower.c_str()), 3, 0);
+    ASSERT_TRUE(log.IsOpen());
+    ASSERT_TRUE(Log(log, "event 2"));
+    if (caseBlind) {
+        EXPECT_EQ(ReadLog(upper).Description(2), "event 2");
+    } else {
+        std::printf("[   NOTE   ] names differ by case here: two files\n");
+    }
 }
 
 // Two logs on one file, as two processes of one program have them: each

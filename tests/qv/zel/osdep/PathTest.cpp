@@ -118,6 +118,35 @@ TEST(PathTest, GetFileName) {
     }
 }
 
+// Names are compared as the file system compares them: each letter of
+// either case alike, over all of Unicode, unit by unit.
+TEST(PathTest, SameFileNameIgnoresTheCaseOfEveryLetter) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"Log.HTML", u"log.html", true},
+        {u"\u00dcber.html", u"\u00fcber.html", true},          // Über, über
+        {u"\u00c5\u00c6\u00d8", u"\u00e5\u00e6\u00f8", true},  // ÅÆØ, åæø
+        {u"\u0414\u043e\u043c", u"\u0434\u041e\u041c", true},  // Дом, дОМ
+        {u"\u03a9mega", u"\u03c9MEGA", true},                  // Ωmega, ωMEGA
+        {u"\u0178", u"\u00ff", true},                          // Ÿ, ÿ
+        {u"\u00fcber", u"uber", false},
+        {u"stra\u00dfe", u"STRASSE", false},  // one unit is not two
+        {u"log.html", u"log.htm", false},
+        {u"a", u"b", false},
+        {u"\u03c3.log", u"\u03a3.LOG", true},  // σ, Σ
+        {u"", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(qv::zel::osdep::SameFileName(c.a, c.b), c.same);
+        EXPECT_EQ(qv::zel::osdep::SameFileName(c.b, c.a), c.same);
+    }
+}
+
 TEST(PathTest, TemporaryDirectoryIsAnExistingFolderWithItsBackslash) {
     const DllWString temp = GetTempDirectory();
     ASSERT_FALSE(temp.IsEmpty());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -122,46 +123,55 @@ TEST_F(ReleaseAssertTest, TheLogIsNamedAfterTheExecutableUpToItsFirstFullStop) {
     }
 }
 
-TEST_F(ReleaseAssertTest, ALogWhoseFileCannotBeOpenedDropsEveryEvent) {
+// A file the log refuses drops the events meanwhile; the log tries again at
+// an event a second later at the earliest, not at the next one, and once
+// the way is clear the events go in.
+TEST_F(ReleaseAssertTest, ALogWhoseFileIsRefusedDropsEventsUntilItIsClear) {
     const std::u16string path = LogDirectory() + u"\\blocked.html";
     std::filesystem::create_directories(qv::test::HostPathOf(path));  // a folder in the way
     AppendInternalEvent("dropped", "blocked.exe", "qv/zel/osdep/Sample", 1, 2);
     std::filesystem::remove(qv::test::HostPathOf(path));
     AppendInternalEvent("dropped too", "blocked.exe", "qv/zel/osdep/Sample", 1, 2);
     EXPECT_FALSE(Exists(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    AppendInternalEvent("logged", "blocked.exe", "qv/zel/osdep/Sample", 1, 2);
+    EXPECT_EQ(ReadLog(path).Description(1), "logged");
 }
 
-// Below the system's common application-data folder, the maker's folder is
-// the module's own (it makes it when missing): a link there is refused as a
-// link at ZEL is, and nothing is created where it leads.
-TEST_F(ReleaseAssertTest, ALinkAtTheMakersFolderBelowTheSystemsIsRefused) {
-    namespace fs = std::filesystem;
-    installer.SetDword(u"QVPUBAPPDATADIR", 0);  // no text: the shell's folder counts
-    char shell[qv::platform::MAX_PATH] = {};
-    ASSERT_GE(qv::platform::SHGetFolderPathA(nullptr, qv::platform::CSIDL_COMMON_APPDATA, nullptr,
-                                             qv::platform::SHGFP_TYPE_CURRENT, shell),
-              0);
-    const std::string text(shell);
-    const std::u16string maker = std::u16string(text.begin(), text.end()) + u"\\Quorvane";
-    const fs::path host = qv::test::HostPathOf(maker);
-    if (fs::exists(host) || fs::is_symlink(host)) {
-        GTEST_SKIP() << "the machine has the maker's folder already";
-    }
-    qv::test::ScratchFolder elsewhere;
-    try {
-        fs::create_directory_symlink(qv::test::HostPathOf(elsewhere.Path()), host);
-    } catch (const fs::filesystem_error& e) {
-        GTEST_SKIP() << "no folder links here: " << e.what();
-    }
-    AppendInternalEvent("not there", "maker.exe", "qv/zel/osdep/Sample", 1, 2);
-    EXPECT_TRUE(fs::is_empty(qv::test::HostPathOf(elsewhere.Path())));
-    fs::remove(host);
+// The installer's folder may not exist yet: the module makes it, and every
+// missing folder above it, as it makes its own below it.
+TEST_F(ReleaseAssertTest, AMissingInstallerFolderIsMade) {
+    const std::u16string given = folder / u"not\\yet";
+    installer.SetString(u"QVPUBAPPDATADIR", given);
+    settings->SetDword(u"ShowReleaseAsserts", 2);
+    settings->SetDword(u"ReleaseAssertLogFileSize", 2);
+    ReleaseAssert("false", "made", "qv/zel/osdep/Sample", 1);
+    EXPECT_EQ(ReadLog(given + u"\\ZEL\\Error Logs\\" + ExecutableLogName()).Description(1), "made");
+}
 
-    // Without the link the module makes the whole way.
-    AppendInternalEvent("logged", "maker.exe", "qv/zel/osdep/Sample", 1, 2);
-    EXPECT_EQ(ReadLog(maker + u"\\ZEL\\Error Logs\\maker.html").Description(1), "logged");
+// A drive alone names its root, not the drive's current folder: "C:" as the
+// installer's folder puts the log in C:\ZEL\Error Logs, while the current
+// folder is another folder of C:. (The emulation keeps no current folder
+// per drive: there "C:" is the root in any case.)
+TEST_F(ReleaseAssertTest, ADriveAloneAsTheInstallerFolderIsItsRoot) {
+    namespace fs = std::filesystem;
+    const fs::path zel = qv::test::HostPathOf(u"C:\\ZEL");
+    if (fs::exists(zel)) {
+        GTEST_SKIP() << "the machine has C:\\ZEL already";
+    }
+    installer.SetString(u"QVPUBAPPDATADIR", u"C:");
+    settings->SetDword(u"ShowReleaseAsserts", 2);
+    settings->SetDword(u"ReleaseAssertLogFileSize", 2);
+    const fs::path current = fs::current_path();
+    fs::current_path(qv::test::HostPathOf(folder.Path()));
+    ReleaseAssert("false", "at the root", "qv/zel/osdep/Sample", 1);
     ResetModuleLog();
-    fs::remove_all(host);
+    fs::current_path(current);
+    const std::string description =
+        ReadLog(u"C:\\ZEL\\Error Logs\\" + ExecutableLogName()).Description(1);
+    std::error_code ignored;
+    fs::remove_all(zel, ignored);
+    EXPECT_EQ(description, "at the root");
 }
 
 // Events of all threads go in one at a time: every one lands in a row of its

@@ -28,10 +28,14 @@ inline std::string Drain(std::FILE* file) {
         text.append(buffer, n);
     }
     std::fclose(file);
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
-        text.erase(at, 1);
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+            lines.push_back(text[i]);
+        }
     }
-    return text;
+    return lines;
 }
 
 inline ReaderResult RunReader(const std::vector<std::string>& args) {
