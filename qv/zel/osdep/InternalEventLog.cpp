@@ -436,16 +436,14 @@ InternalEventLog::Settled InternalEventLog::Settle(Replacement replacement) {
 // as a writer leaves them, with counters that fit the file, the header, the
 // footer, the newest row and the next one.
 bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
-    const layout::Counters c = layout::ParseMarkers(head);
-    if (!layout::Fits(c) || c.capacity != capacity || !layout::HoldsHeader(head)) {
+    layout::Counters c;
+    if (!layout::TrustedMarkers(head, capacity, c) || !layout::HoldsHeader(head)) {
         return false;
     }
     const auto inUse = static_cast<std::uint32_t>(c.inUse);
     const auto newest = static_cast<std::uint32_t>(c.newest);
-    const layout::Markers exact = layout::MakeMarkers(inUse, newest, capacity);
     char footer[layout::kFooter.size()];
-    if (!SameMarkers(head, exact) ||
-        !ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
+    if (!ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
         !layout::IsFooter(footer)) {
         return false;
     }
@@ -455,7 +453,7 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
                                                                   : layout::RowRole::Older))) {
         return false;
     }
-    const std::uint32_t next = newest % capacity + 1;
+    const std::uint32_t next = layout::NextRow(capacity, newest);
     if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), layout::RowRole::Older) ||
         layout::LookAtRow(row.data()).written != (inUse == capacity)) {
         return false;
@@ -694,7 +692,7 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
         return true;
     }
 
-    const std::uint32_t nextNewest = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
+    const std::uint32_t nextNewest = layout::NextRow(rowCapacity, newestRow);
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
     const layout::Markers markers = layout::MakeMarkers(nextInUse, nextNewest, rowCapacity);
     const std::array<char, layout::kRowLength> row =
