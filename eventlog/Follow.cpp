@@ -6,6 +6,7 @@
 #include "eventlog/Text.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
+#include "qv/zel/osdep/Handle.h"
 
 namespace qv::eventlog {
 
@@ -30,16 +31,15 @@ PrintOptions Unmarked(PrintOptions options) {
 // The identity of the file at `path` (links followed, as the reader opens
 // it); false when it cannot be asked.
 bool IdentityOf(const zel::DllWString& path, Follower::Identity& identity) {
-    const platform::HANDLE handle = platform::CreateFileW(
+    const zel::osdep::Handle handle(platform::CreateFileW(
         path.Text(), platform::FILE_READ_ATTRIBUTES,
         platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsOpen()) {
         return false;
     }
     platform::BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = platform::GetFileInformationByHandle(handle, &info) != 0;
-    platform::CloseHandle(handle);
+    const bool known = platform::GetFileInformationByHandle(handle.Get(), &info) != 0;
     identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return known;
 }

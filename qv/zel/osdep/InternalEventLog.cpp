@@ -16,6 +16,7 @@
 #include "platform/File.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
+#include "qv/zel/osdep/Handle.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
@@ -206,10 +207,8 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
       lockPatienceMs(kLockPatienceMs),
       lockBudgetMs(kLockPatienceMs) {
     // The folder as the caller names it; a path without one is refused.
-    std::uint32_t slash = path.Size();
-    while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
-        --slash;
-    }
+    const auto slash = static_cast<std::uint32_t>(
+        path.Size() - LastName(std::u16string_view(path.Text(), path.Size())).size());
     if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, HeldFolders::Missing::Fail)) {
         OpenFile();
     }
@@ -317,13 +316,8 @@ bool InternalEventLog::LockOpenedFile() {
 // under the log's lock; a file that a resize under way holds cannot be opened
 // for deleting, and stays. What fails is left as it is: the log goes on.
 void InternalEventLog::RemoveLeftovers() {
-    const std::uint32_t slash = [&] {
-        std::uint32_t at = path.Size();
-        while (at > 0 && *path.At(at - 1) != u'\\' && *path.At(at - 1) != u'/') {
-            --at;
-        }
-        return at;
-    }();
+    const auto slash = static_cast<std::uint32_t>(
+        path.Size() - LastName(std::u16string_view(path.Text(), path.Size())).size());
     if (slash == 0) {
         return;
     }
@@ -332,8 +326,8 @@ void InternalEventLog::RemoveLeftovers() {
     DllWString pattern(path);
     pattern.Append(u".????????????????.new");
     platform::WIN32_FIND_DATAW entry{};
-    const platform::HANDLE search = platform::FindFirstFileW(pattern.Text(), &entry);
-    if (search == platform::INVALID_HANDLE_VALUE) {
+    FindHandle search(platform::FindFirstFileW(pattern.Text(), &entry));
+    if (!search.IsOpen()) {
         return;
     }
     std::vector<DllWString> found;
@@ -344,8 +338,8 @@ void InternalEventLog::RemoveLeftovers() {
             IsReplacementName(name, std::u16string_view(logName.Text(), logName.Size()))) {
             found.push_back(JoinPath(folder, DllWString(entry.cFileName)));
         }
-    } while (platform::FindNextFileW(search, &entry));
-    platform::FindClose(search);
+    } while (platform::FindNextFileW(search.Get(), &entry));
+    search.Close();
     for (const DllWString& leftover : found) {
         BinaryFile::DeleteUnheld(leftover, &way);
     }
