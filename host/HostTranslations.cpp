@@ -52,4 +52,9 @@ QString TranslationsFolder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
 }
 
+QLocale UiLocale(const QLocale& formats, const QString& uiLanguage) {
+    const QLocale language(uiLanguage);
+    return uiLanguage.isEmpty() || language.language() == formats.language() ? formats : language;
+}
+
 }  // namespace qv::host

@@ -33,4 +33,9 @@ class HostTranslations {
 // The folder beside the demo host that holds the catalogues.
 QString TranslationsFolder();
 
+// The locale the dialog writes and reads numbers in: that of the UI language,
+// whose words it shows. `formats` (the system's, with the user's own settings)
+// when it is of that language already, else the language's own.
+QLocale UiLocale(const QLocale& formats, const QString& uiLanguage);
+
 }  // namespace qv::host

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QDoubleSpinBox>
 #include <QString>
 #include <QVariant>
 
@@ -68,10 +69,11 @@ QVariant TextToValue(std::int32_t index, const DllString& text) {
     }
 }
 
-void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
+// `decimals`: what the analog field shows.
+void ValueToText(std::int32_t index, const QVariant& value, int decimals, DllString& text) {
     switch (index) {
         case kAnalogPane:
-            text = AnalogToString(value.toDouble());
+            text = AnalogToString(value.toDouble(), decimals);
             break;
         case kBitArrayPane:
             text = UnsignedToString(value.toUInt());
@@ -172,12 +174,13 @@ void InitialValuePage::ShowValue(const DataType& type, const DllString& text) {
         AnalogPane()->ConfigureForType(&type);
     }
     stack->setCurrentIndex(index);
-    stack->setEnabled(true);
     editorShown = true;
 
     QVariant value;
+    bool read = false;
     try {
         value = TextToValue(index, text);
+        read = !text.IsEmpty();
     } catch (const zel::exception::UnableToConvert&) {
         value = DefaultValueFor(index);
     }
@@ -190,15 +193,20 @@ void InitialValuePage::ShowValue(const DataType& type, const DllString& text) {
     PaneOf(stack->currentWidget())->SetValue(value);
     if (index == kStringPane) {
         StringPane()->KeepStoredBytes(std::move(kept));
+    } else if (index == kAnalogPane && read && IsWholeAnalogText(text.Text())) {
+        AnalogPane()->KeepStoredText(text.Text(), value.toDouble());
     }
 }
 
-void InitialValuePage::ShowNoEditor() {
+void InitialValuePage::ShowNoEditor(const DllString& text) {
     // 103 is the site's fixed identifier, which logs compare; not a line
     // number.
     zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
                               "dialog/plugins/initialvalue/InitialValuePage", 103);
-    stack->setEnabled(false);
+    // No number the type may not hold: the variable's own text, which no
+    // store changes.
+    stack->setCurrentIndex(kStringPane);
+    StringPane()->ShowReadOnly(AnsiToText(text));
     editorShown = false;
 }
 
@@ -208,7 +216,7 @@ void InitialValuePage::LoadVariable(Variable& variable) {
 
     const DataType* type = DataTypeOf(variable);
     if (type == nullptr) {
-        ShowNoEditor();
+        ShowNoEditor(text);
         return;
     }
     ShowValue(*type, text);
@@ -228,15 +236,18 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
         return;
     }
 
+    // The pane first puts right what it shows, so the value is the one shown.
     const QVariant value = PaneOf(stack->currentWidget())->GetValue();
     DllString text;
-    const std::string* kept =
-        stack->currentIndex() == kStringPane ? StringPane()->KeptBytes() : nullptr;
+    const std::int32_t index = stack->currentIndex();
+    const std::string* kept = index == kStringPane   ? StringPane()->KeptBytes()
+                              : index == kAnalogPane ? AnalogPane()->KeptText()
+                                                     : nullptr;
     if (kept != nullptr) {
         // Held in a DllString before, so its size fits.
         text.Assign(kept->data(), static_cast<std::uint32_t>(kept->size()));
     } else {
-        ValueToText(stack->currentIndex(), value, text);
+        ValueToText(index, value, AnalogPane()->spinBox->decimals(), text);
     }
     variable.SetProperty(DllString(kValueKey), text);
 }
@@ -249,7 +260,11 @@ void InitialValuePage::OnEvent(DialogEvent& event) {
     const bool hasValue = variable.HasPropertyGroup(DllString(kGroupName));
     const DataType* type = DataTypeOf(variable);
     if (type == nullptr) {
-        ShowNoEditor();
+        DllString text;
+        if (hasValue) {
+            variable.GetProperty(DllString(kValueKey), text);
+        }
+        ShowNoEditor(text);
         return;
     }
     // From a type without an editor the shown pane holds nothing of the

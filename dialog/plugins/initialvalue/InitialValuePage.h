@@ -47,9 +47,9 @@ class InitialValuePage
     // Makes the type's pane, set up for the type, current and shows the text
     // in it; a text the pane cannot read shows the pane's zero value.
     void ShowValue(const DataType& type, const zel::DllString& text);
-    // A type without an editor: reported, and the shown pane stays, disabled,
-    // so that nothing is typed that no store would keep.
-    void ShowNoEditor();
+    // A type without an editor: reported, and the stored text shown
+    // read-only, so that nothing is shown or typed that no store would keep.
+    void ShowNoEditor(const zel::DllString& text);
 
     DialogContext* dialogContext = nullptr;
     QStackedWidget* stack = nullptr;
