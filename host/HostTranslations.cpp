@@ -54,7 +54,10 @@ QString TranslationsFolder() {
 
 QLocale UiLocale(const QLocale& formats, const QString& uiLanguage) {
     const QLocale language(uiLanguage);
-    return uiLanguage.isEmpty() || language.language() == formats.language() ? formats : language;
+    const bool same = formats.language() == language.language() &&
+                      formats.decimalPoint() == language.decimalPoint() &&
+                      formats.groupSeparator() == language.groupSeparator();
+    return uiLanguage.isEmpty() || same ? formats : language;
 }
 
 }  // namespace qv::host
