@@ -148,18 +148,26 @@ NumberField::Reading NumberField::Read(const QString& input) const {
         }
         return -1;
     };
+    // Takes a sign at `at`: -1 for a minus, 1 for a plus, 0 for none.
+    const auto sign = [&]() -> int {
+        if (const int minusSize = TokenAt(text, at, {u"-", minus})) {
+            at += minusSize;
+            return -1;
+        }
+        if (const int plusSize = TokenAt(text, at, {u"+", plus})) {
+            at += plusSize;
+            return 1;
+        }
+        return 0;
+    };
 
     std::string number;  // in the "C" form
-    bool negative = false;
-    if (const int sign = TokenAt(text, at, {u"-", minus})) {
+    const bool negative = sign() < 0;
+    if (negative) {
         if (minimum() >= 0.0) {
             return kInvalid;  // no number of an unsigned field has a sign
         }
-        negative = true;
         number += '-';
-        at += sign;
-    } else if (const int sign = TokenAt(text, at, {u"+", plus})) {
-        at += sign;
     }
 
     // The integer part: plain digits, or groups of three after a first of one to three.
@@ -236,13 +244,9 @@ NumberField::Reading NumberField::Read(const QString& input) const {
         exponent = true;
         number += 'e';
         at += mark;
-        bool below = false;
-        if (const int sign = TokenAt(text, at, {u"-", minus})) {
-            below = true;
+        const bool below = sign() < 0;
+        if (below) {
             number += '-';
-            at += sign;
-        } else if (const int sign = TokenAt(text, at, {u"+", plus})) {
-            at += sign;
         }
         for (int d = digit(); d >= 0; d = digit()) {
             number += static_cast<char>('0' + d);
