@@ -1,5 +1,6 @@
 #include "dialog/plugins/initialvalue/Panes.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -50,9 +51,15 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
 // Refuses a character that the ANSI code page cannot hold, so that what the
 // user sees is what is stored. Each edit is checked where it changed the text
 // last found to hold, so that a key typed into a long text costs little.
-// Says at the field why a key was refused, in the tooltip's own colours.
+// Says at the field why a key was refused, in the platform's tooltip colours:
+// the tooltip's label can come with others (under Wine, light grey text).
 void ShowRefusal(QWidget* field, const QString& text) {
     QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), text, field);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            window->setPalette(QToolTip::palette());
+        }
+    }
 }
 
 class AnsiValidator : public QValidator {

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMargins>
+#include <QPalette>
 #include <QPoint>
 #include <QRadioButton>
 #include <QSpacerItem>
@@ -516,6 +518,37 @@ TEST(AnalogPaneTest, ARefusedKeySaysWhatANumberIsHere) {
             EXPECT_EQ(QToolTip::text().toStdString(), c.told);
         }
     }
+}
+
+// The tooltip that tells of a refused key has the platform's tooltip colours
+// in every state, whatever its label would otherwise take.
+TEST(AnalogPaneTest, ARefusalIsToldInTheTooltipsColours) {
+    const QPalette before = QToolTip::palette();
+    QPalette platform = before;
+    platform.setColor(QPalette::ToolTipBase, QColor(1, 2, 3));
+    platform.setColor(QPalette::ToolTipText, QColor(4, 5, 6));
+    QToolTip::setPalette(platform);
+    _AnalogPane pane;
+    pane.show();
+    pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
+    for (const char* typed : {"x", "y"}) {  // a tooltip shown, then one shown again
+        QTest::keyClicks(pane.spinBox, QLatin1String(typed));
+        QWidget* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QTipLabel") && window->isVisible()) {
+                tip = window;
+            }
+        }
+        ASSERT_NE(tip, nullptr);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            EXPECT_EQ(tip->palette().color(group, QPalette::ToolTipBase), QColor(1, 2, 3)) << group;
+            EXPECT_EQ(tip->palette().color(group, QPalette::ToolTipText), QColor(4, 5, 6)) << group;
+        }
+        // The label itself changes the tooltip's colours, as a style may.
+        tip->setPalette(before);
+    }
+    HideToolTip();
+    QToolTip::setPalette(before);
 }
 
 // ---- the bit-array pane ----
