@@ -1,8 +1,8 @@
 #include "dialog/plugins/initialvalue/InitialValuePage.h"
 
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QStackedWidget>
-#include <QDoubleSpinBox>
 #include <QString>
 #include <QVariant>
 
@@ -203,8 +203,8 @@ void InitialValuePage::ShowNoEditor(const DllString& text) {
     // number.
     zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
                               "dialog/plugins/initialvalue/InitialValuePage", 103);
-    // No number the type may not hold: the variable's own text, which no
-    // store changes.
+    // Nothing shown that is not the variable's: its own text, which no store
+    // changes.
     stack->setCurrentIndex(kStringPane);
     StringPane()->ShowReadOnly(AnsiToText(text));
     editorShown = false;

@@ -48,9 +48,6 @@ QVBoxLayout* CaptionedEditorLayout(QWidget* editor) {
     return outer;
 }
 
-// Refuses a character that the ANSI code page cannot hold, so that what the
-// user sees is what is stored. Each edit is checked where it changed the text
-// last found to hold, so that a key typed into a long text costs little.
 // Says at the field why a key was refused, in the platform's tooltip colours:
 // the tooltip's label can come with others (under Wine, light grey text).
 void ShowRefusal(QWidget* field, const QString& text) {
@@ -62,6 +59,9 @@ void ShowRefusal(QWidget* field, const QString& text) {
     }
 }
 
+// Refuses a character that the ANSI code page cannot hold, so that what the
+// user sees is what is stored. Each edit is checked where it changed the text
+// last found to hold, so that a key typed into a long text costs little.
 class AnsiValidator : public QValidator {
   public:
     using QValidator::QValidator;
