@@ -7,6 +7,7 @@
 #include "qv/zel/RefCounted.h"
 
 class QStackedWidget;
+class QWidget;
 
 namespace qv::zel {
 class DllString;
@@ -42,6 +43,8 @@ class InitialValuePage
     // The entry of the variable's data type in kDataTypes, or null for a type
     // without an editor: the one place that asks the host for the type.
     const DataType* DataTypeOf(Variable& variable);
+    // The pane at the index, built on first use.
+    QWidget* Pane(std::int32_t index) const;
     _AnalogPane* AnalogPane() const;
     _StringPane* StringPane() const;
     // Makes the type's pane, set up for the type, current and shows the text

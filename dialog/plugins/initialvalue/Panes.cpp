@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPoint>
 #include <QRadioButton>
+#include <QSize>
 #include <QString>
 #include <QStringView>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -21,6 +24,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
@@ -106,13 +110,55 @@ class NumberField : public QDoubleSpinBox {
     // right, to the value it last held.
     void fixup(QString& /*input*/) const override {}
 
+    // The spin box measures the texts of both ends of its range, which for a
+    // double range at eight decimals are numbers of 318 digits: measured once
+    // for the process, not again for each field.
+    QSize sizeHint() const override { return Sizes().hint; }
+    QSize minimumSizeHint() const override { return Sizes().minimum; }
+
   private:
     struct Reading {
         QValidator::State state;
         double value;
     };
     Reading Read(const QString& input) const;
+
+    // What the spin box's sizes depend on, and the sizes.
+    struct SizeHints {
+        QFont font;
+        const QStyle* style;
+        int dpi;
+        QLocale locale;
+        int decimals;
+        double lowest;
+        double highest;
+        ButtonSymbols buttons;
+        bool frame;
+        QSize hint;
+        QSize minimum;
+    };
+    const SizeHints& Sizes() const;
 };
+
+const NumberField::SizeHints& NumberField::Sizes() const {
+    static std::vector<SizeHints> known;
+    for (const SizeHints& sizes : known) {
+        if (sizes.style == style() && sizes.decimals == decimals() && sizes.lowest == minimum() &&
+            sizes.highest == maximum() && sizes.buttons == buttonSymbols() &&
+            sizes.frame == hasFrame() && sizes.dpi == logicalDpiY() && sizes.font == font() &&
+            sizes.locale == locale()) {
+            return sizes;
+        }
+    }
+    // A field of its own range only ever: prefix, suffix and special text stay empty.
+    if (known.size() == 32) {
+        known.erase(known.begin());
+    }
+    known.push_back({font(), style(), logicalDpiY(), locale(), decimals(), minimum(), maximum(),
+                     buttonSymbols(), hasFrame(), QDoubleSpinBox::sizeHint(),
+                     QDoubleSpinBox::minimumSizeHint()});
+    return known.back();
+}
 
 // The length of the first of the tokens that stands at `at` in the text; 0 for none.
 int TokenAt(const QString& text, int at, std::initializer_list<QStringView> tokens) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayoutItem>
 #include <QMargins>
 #include <QTest>
@@ -108,21 +109,35 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
 
     ASSERT_NE(Stack(), nullptr);
     EXPECT_EQ(Stack()->parentWidget(), container.get());
-    const char* const classes[] = {"qv::variable::dialog::plugins::_AnalogPane",
-                                   "qv::variable::dialog::plugins::_BitArrayPane",
-                                   "qv::variable::dialog::plugins::_BooleanPane",
-                                   "qv::variable::dialog::plugins::_StringPane"};
+    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
+    // Each pane is built when its type is first shown, in its place.
+    const struct {
+        std::int32_t type;
+        const char* pane;
+    } panes[] = {{dialog::kTypeBoolean, "qv::variable::dialog::plugins::_BooleanPane"},
+                 {dialog::kTypeFloat64, "qv::variable::dialog::plugins::_AnalogPane"},
+                 {dialog::kTypeString, "qv::variable::dialog::plugins::_StringPane"},
+                 {dialog::kTypeBitArray, "qv::variable::dialog::plugins::_BitArrayPane"}};
     ASSERT_EQ(Stack()->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_STREQ(PaneWidget(i)->metaObject()->className(), classes[i]);
+        EXPECT_EQ(PaneWidget(i)->findChild<QLabel*>(), nullptr) << "built before it is shown";
     }
-    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
+    for (const auto& c : panes) {
+        Give(c.type, "1");
+        Load();
+        ASSERT_EQ(Stack()->count(), 4);
+        EXPECT_EQ(ShownPane(), PaneForTypeCode(c.type));
+        EXPECT_STREQ(PaneWidget(ShownPane())->metaObject()->className(), c.pane);
+        EXPECT_EQ(Stack()->currentWidget(), PaneWidget(ShownPane()));
+    }
 
     EXPECT_EQ(container->log.Count("GetDialogContext"), 1);
     EXPECT_EQ(context.events.ListenerCount(), 1U);
 }
 
 TEST_F(PageTest, WidgetsOutliveThePage) {
+    Give(dialog::kTypeString, "text");
+    Load();
     page.Reset();
     ASSERT_EQ(Stack()->count(), 4);
     StringEdit()->setText(QStringLiteral("still here"));
@@ -247,7 +262,7 @@ TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersShowTheStoredTextReadOnly) {
         variable.SetTypeCode(c.code);
         Load();
         EXPECT_EQ(ShownPane(), c.pane < 0 ? dialog::kStringPane : c.pane) << c.code;
-        EXPECT_EQ(StringEdit()->isReadOnly(), c.pane < 0) << c.code;
+        EXPECT_EQ(StringEdit() != nullptr && StringEdit()->isReadOnly(), c.pane < 0) << c.code;
         if (c.pane < 0) {
             EXPECT_EQ(Shown(), QVariant(QStringLiteral("True"))) << c.code;
         }
