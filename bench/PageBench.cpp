@@ -113,8 +113,9 @@ struct PageOnHost {
     HostPageContainer container{context};
 };
 
-// A new page in a new container: GetInterface, SetupWidget with its four
-// panes, and the container's destruction.
+// A new page in a new container: GetInterface, SetupWidget (its stack, with
+// a stand-in for each pane, which is built when its type is first shown), and
+// the container's destruction.
 void BM_SetupWidget(benchmark::State& state) {
     Module();
     HostDialogContext context;
@@ -159,7 +160,8 @@ QGroupBox* TwoButtons(QRadioButton*& trueButton, QRadioButton*& falseButton) {
     return group;
 }
 
-// The same widget tree in a plain container, and its destruction.
+// The four panes built at once in plain Qt, in a plain container, and its
+// destruction: what a set-up that built every pane would cost at the least.
 void BM_SetupWidgetPlainQt(benchmark::State& state) {
     Module();
     for (auto _ : state) {
