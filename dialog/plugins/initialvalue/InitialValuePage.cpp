@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFont>
-#include <QLocale>
 #include <QStringList>
 #include <QSize>
 #include <QStyle>
@@ -15,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -77,7 +76,7 @@ class PaneStandIn : public QWidget {
             case QEvent::StyleChange:
             case QEvent::LocaleChange:
             case QEvent::LanguageChange:
-                known = nullptr;
+                known.reset();
                 updateGeometry();
                 break;
             default:
@@ -89,10 +88,10 @@ class PaneStandIn : public QWidget {
   private:
     // What the hints were taken under, and the hints.
     struct SizeHints {
-        QFont font;
+        QString font;  // its key
         const QStyle* style = nullptr;
         int dpi = 0;
-        QLocale locale;
+        QString locale;
         QStringList texts;
         QSize hint;
         QSize minimum;
@@ -110,26 +109,28 @@ class PaneStandIn : public QWidget {
     }
 
     const SizeHints& Hints() const {
-        if (known != nullptr) {
+        if (known) {
             return *known;
         }
         static SizeHints taken[4];
         SizeHints& hints = taken[index];
+        const QString fontKey = font().key();
+        const QString localeName = locale().name();
         const QStringList texts = Texts();
-        if (hints.style != style() || hints.font != font() || hints.dpi != logicalDpiY() ||
-            hints.locale != locale() || hints.texts != texts) {
+        if (hints.style != style() || hints.font != fontKey || hints.dpi != logicalDpiY() ||
+            hints.locale != localeName || hints.texts != texts) {
             std::unique_ptr<QWidget> pane(MakePane(index));
             pane->setParent(const_cast<PaneStandIn*>(this));
             pane->ensurePolished();
-            hints = {font(), style(),          logicalDpiY(),          locale(),
-                     texts,  pane->sizeHint(), pane->minimumSizeHint()};
+            hints = {fontKey, style(),          logicalDpiY(),          localeName,
+                     texts,   pane->sizeHint(), pane->minimumSizeHint()};
         }
-        known = &hints;
-        return hints;
+        known = hints;
+        return *known;
     }
 
     std::int32_t index;
-    mutable const SizeHints* known = nullptr;  // while nothing they depend on changes
+    mutable std::optional<SizeHints> known;  // while nothing they depend on changes
 };
 
 // The zero value of the pane's kind, shown for an empty text and for a text

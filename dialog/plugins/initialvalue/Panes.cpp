@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QFont>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +23,7 @@
 #include <exception>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,15 @@ class NumberField : public QDoubleSpinBox {
     QSize sizeHint() const override { return Sizes().hint; }
     QSize minimumSizeHint() const override { return Sizes().minimum; }
 
+  protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::LocaleChange) {
+            sizes.reset();
+        }
+        QDoubleSpinBox::changeEvent(event);
+    }
+
   private:
     struct Reading {
         QValidator::State state;
@@ -123,41 +133,56 @@ class NumberField : public QDoubleSpinBox {
     };
     Reading Read(const QString& input) const;
 
-    // What the spin box's sizes depend on, and the sizes.
-    struct SizeHints {
-        QFont font;
-        const QStyle* style;
-        int dpi;
-        QLocale locale;
+    // What the spin box's sizes depend on, and the sizes. A field of its own
+    // range only: prefix, suffix and special text stay empty.
+    struct Range {
         int decimals;
         double lowest;
         double highest;
         ButtonSymbols buttons;
         bool frame;
+        bool operator==(const Range& other) const {
+            return decimals == other.decimals && lowest == other.lowest &&
+                   highest == other.highest && buttons == other.buttons && frame == other.frame;
+        }
+    };
+    struct SizeHints {
+        Range range;
+        QString font;  // its key
+        const QStyle* style;
+        int dpi;
+        QString locale;
         QSize hint;
         QSize minimum;
     };
     const SizeHints& Sizes() const;
+
+    mutable std::optional<SizeHints> sizes;  // this field's, until the font, style or locale change
 };
 
 const NumberField::SizeHints& NumberField::Sizes() const {
+    const Range range{decimals(), minimum(), maximum(), buttonSymbols(), hasFrame()};
+    if (sizes && sizes->range == range) {
+        return *sizes;
+    }
     static std::vector<SizeHints> known;
-    for (const SizeHints& sizes : known) {
-        if (sizes.style == style() && sizes.decimals == decimals() && sizes.lowest == minimum() &&
-            sizes.highest == maximum() && sizes.buttons == buttonSymbols() &&
-            sizes.frame == hasFrame() && sizes.dpi == logicalDpiY() && sizes.font == font() &&
-            sizes.locale == locale()) {
-            return sizes;
+    const QString fontKey = font().key();
+    const QString localeName = locale().name();
+    const auto same = [&](const SizeHints& hints) {
+        return hints.range == range && hints.style == style() && hints.dpi == logicalDpiY() &&
+               hints.font == fontKey && hints.locale == localeName;
+    };
+    auto found = std::find_if(known.begin(), known.end(), same);
+    if (found == known.end()) {
+        if (known.size() == 32) {
+            known.erase(known.begin());
         }
+        known.push_back({range, fontKey, style(), logicalDpiY(), localeName,
+                         QDoubleSpinBox::sizeHint(), QDoubleSpinBox::minimumSizeHint()});
+        found = known.end() - 1;
     }
-    // A field of its own range only ever: prefix, suffix and special text stay empty.
-    if (known.size() == 32) {
-        known.erase(known.begin());
-    }
-    known.push_back({font(), style(), logicalDpiY(), locale(), decimals(), minimum(), maximum(),
-                     buttonSymbols(), hasFrame(), QDoubleSpinBox::sizeHint(),
-                     QDoubleSpinBox::minimumSizeHint()});
-    return known.back();
+    sizes = *found;
+    return *sizes;
 }
 
 // The length of the first of the tokens that stands at `at` in the text; 0 for none.
