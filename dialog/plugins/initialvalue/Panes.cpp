@@ -177,8 +177,21 @@ const NumberField::SizeHints& NumberField::Sizes() const {
         if (known.size() == 32) {
             known.erase(known.begin());
         }
-        known.push_back({range, fontKey, style(), logicalDpiY(), localeName,
-                         QDoubleSpinBox::sizeHint(), QDoubleSpinBox::minimumSizeHint()});
+        // Measured on a spin box of its own: one that has been measured keeps
+        // its sizes over a change of range.
+        QDoubleSpinBox probe;
+        if (style() != probe.style()) {
+            probe.setStyle(style());
+        }
+        probe.setFont(font());
+        probe.setLocale(locale());
+        probe.setButtonSymbols(range.buttons);
+        probe.setFrame(range.frame);
+        probe.setDecimals(range.decimals);
+        probe.setRange(range.lowest, range.highest);
+        probe.ensurePolished();
+        known.push_back({range, fontKey, style(), logicalDpiY(), localeName, probe.sizeHint(),
+                         probe.minimumSizeHint()});
         found = known.end() - 1;
     }
     sizes = *found;

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QByteArray>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayoutItem>
 #include <QMargins>
+#include <QStackedWidget>
+#include <QSize>
 #include <QTest>
 #include <QVariant>
 
@@ -41,6 +43,12 @@ std::string Narrow(const char16_t* s) {
         text += static_cast<char>(*s);
     }
     return text;
+}
+
+// One of the page's panes, not what holds its place until it is built.
+bool IsPane(const QWidget* widget) {
+    return QByteArray(widget->metaObject()->className())
+        .startsWith("qv::variable::dialog::plugins::_");
 }
 
 // ---- GetInterface and reference counting ----
@@ -120,7 +128,7 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
                  {dialog::kTypeBitArray, "qv::variable::dialog::plugins::_BitArrayPane"}};
     ASSERT_EQ(Stack()->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(PaneWidget(i)->findChild<QLabel*>(), nullptr) << "built before it is shown";
+        EXPECT_FALSE(IsPane(PaneWidget(i))) << "built before it is shown: " << i;
     }
     for (const auto& c : panes) {
         Give(c.type, "1");
@@ -133,6 +141,37 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
 
     EXPECT_EQ(container->log.Count("GetDialogContext"), 1);
     EXPECT_EQ(context.events.ListenerCount(), 1U);
+}
+
+// Until its pane is built a stand-in holds each place with the pane's sizes,
+// so the stack is as large as with every pane built.
+TEST_F(PageTest, ThePanesNotYetBuiltTakeTheirPlacesSizes) {
+    container->show();  // sizes as shown: of polished widgets
+    Give(dialog::kTypeBoolean, "True");
+    Load();
+    Stack()->ensurePolished();
+    const QSize standIns = Stack()->sizeHint();
+    const QSize standInsAtLeast = Stack()->minimumSizeHint();
+
+    // Every pane built, the analog one as it is before a number type sets it up.
+    qv::host::HostPageContainer other(context);
+    qv::host::PageReference otherPage(NewPage());
+    otherPage->SetupWidget(other);
+    other.show();
+    qv::host::HostVariable none(dialog::kTypeBoolean);
+    otherPage->StoreVariable(none, true);
+    for (const std::int32_t type :
+         {dialog::kTypeBitArray, dialog::kTypeString, dialog::kTypeBoolean}) {
+        qv::host::HostVariable variable(type);
+        otherPage->LoadVariable(variable);
+    }
+    auto* stack = other.findChild<QStackedWidget*>();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(IsPane(stack->widget(i))) << "not built: " << i;
+    }
+    stack->ensurePolished();
+    EXPECT_EQ(stack->sizeHint(), standIns);
+    EXPECT_EQ(stack->minimumSizeHint(), standInsAtLeast);
 }
 
 TEST_F(PageTest, WidgetsOutliveThePage) {

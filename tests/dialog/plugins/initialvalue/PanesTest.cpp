@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
@@ -549,6 +551,34 @@ TEST(AnalogPaneTest, ARefusalIsToldInTheTooltipsColours) {
     }
     HideToolTip();
     QToolTip::setPalette(before);
+}
+
+// The number field's sizes, kept for each range, are the spin box's own for
+// that range, font and locale.
+TEST(AnalogPaneTest, TheFieldsSizesAreTheSpinBoxsOwn) {
+    const auto plain = [](const _AnalogPane& pane) {
+        QDoubleSpinBox box;
+        box.setFont(pane.spinBox->font());
+        box.setLocale(pane.spinBox->locale());
+        box.setDecimals(pane.spinBox->decimals());
+        box.setRange(pane.spinBox->minimum(), pane.spinBox->maximum());
+        return std::make_pair(box.sizeHint(), box.minimumSizeHint());
+    };
+    _AnalogPane pane;
+    for (const std::int32_t code : {1, 2, 7, 1, 0}) {
+        pane.ConfigureForType(FindDataType(code));
+        EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+                  plain(pane))
+            << code;
+    }
+    QFont larger = pane.spinBox->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    pane.spinBox->setFont(larger);
+    EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+              plain(pane));
+    pane.spinBox->setLocale(QLocale(QLocale::German));
+    EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+              plain(pane));
 }
 
 // ---- the bit-array pane ----
