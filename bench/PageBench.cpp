@@ -113,8 +113,9 @@ struct PageOnHost {
     HostPageContainer container{context};
 };
 
-// A new page in a new container: GetInterface, SetupWidget with its four
-// panes, and the container's destruction.
+// A new page in a new container: GetInterface, SetupWidget (its stack, with
+// a stand-in for each pane, which is built when its type is first shown), and
+// the container's destruction.
 void BM_SetupWidget(benchmark::State& state) {
     Module();
     HostDialogContext context;
@@ -159,7 +160,8 @@ QGroupBox* TwoButtons(QRadioButton*& trueButton, QRadioButton*& falseButton) {
     return group;
 }
 
-// The same widget tree in a plain container, and its destruction.
+// The four panes built at once in plain Qt, in a plain container, and its
+// destruction: what a set-up that built every pane would cost at the least.
 void BM_SetupWidgetPlainQt(benchmark::State& state) {
     Module();
     for (auto _ : state) {
@@ -185,6 +187,82 @@ void BM_SetupWidgetPlainQt(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetupWidgetPlainQt)->Unit(benchmark::kMicrosecond);
+
+// A warm page open, as the host's dialog opens the page: GetInterface,
+// SetupWidget, LoadVariable of a variable of the type code given, the
+// container's first show, and its destruction.
+void BM_PageOpen(benchmark::State& state) {
+    Module();
+    const auto type = static_cast<std::int32_t>(state.range(0));
+    HostDialogContext context;
+    context.StopRecording();
+    HostVariable variable(type);
+    variable.log.StopRecording();
+    variable.AddGroup("Initial Value");
+    variable.SetText("Initial Value:Value", TextFor(type));
+    for (auto _ : state) {
+        PageReference page = NewPage();
+        auto container = std::make_unique<HostPageContainer>(context);
+        page->SetupWidget(*container);
+        page->LoadVariable(variable);
+        container->show();
+        container.reset();
+        context.events.StopDelivering();
+    }
+}
+
+// One bare editor of the type in plain Qt, set up for the type with the
+// value, in a plain container, shown and destroyed.
+void BM_PageOpenPlainQt(benchmark::State& state) {
+    Module();
+    const auto type = static_cast<std::int32_t>(state.range(0));
+    const dialog::DataType* setUp = dialog::FindDataType(type);
+    for (auto _ : state) {
+        auto container = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout;
+        switch (setUp->pane) {
+            case dialog::kAnalogPane: {
+                auto* box = new QDoubleSpinBox;
+                box->setDecimals(setUp->decimals);
+                box->setSingleStep(setUp->step);
+                box->setRange(setUp->minimum, setUp->maximum);
+                box->setValue(-2.5);
+                layout->addWidget(box);
+                break;
+            }
+            case dialog::kBitArrayPane: {
+                auto* box = new HexSpinBox;
+                box->setValue(3735928559U);
+                layout->addWidget(box);
+                break;
+            }
+            case dialog::kBooleanPane: {
+                QRadioButton* trueButton = nullptr;
+                QRadioButton* falseButton = nullptr;
+                layout->addWidget(TwoButtons(trueButton, falseButton));
+                trueButton->setChecked(true);
+                break;
+            }
+            default:
+                layout->addWidget(new QLineEdit(QStringLiteral("a value")));
+                break;
+        }
+        container->setLayout(layout);
+        container->show();
+        container.reset();
+    }
+}
+
+void PageOpenTypes(benchmark::internal::Benchmark* b) {
+    b->Arg(dialog::kTypeFloat64)
+        ->Arg(dialog::kTypeInt8)
+        ->Arg(dialog::kTypeBitArray)
+        ->Arg(dialog::kTypeBoolean)
+        ->Arg(dialog::kTypeString)
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_PageOpen)->Apply(PageOpenTypes);
+BENCHMARK(BM_PageOpenPlainQt)->Apply(PageOpenTypes);
 
 // LoadVariable then StoreVariable on a set-up page, for a variable of the
 // type code given.

@@ -107,7 +107,7 @@ TEST_F(PageTest, AllocationFailuresWhileLoadingReachTheHost) {
             EXPECT_GT(n, 1U);
             break;
         }
-        EXPECT_NE(StringEdit()->text(), QStringLiteral("text")) << n;
+        EXPECT_TRUE(StringEdit() == nullptr || StringEdit()->text() != QStringLiteral("text")) << n;
     }
 }
 
@@ -188,6 +188,7 @@ TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
         EXPECT_THROW(Load(), qv::zel::osdep::WinError);
     }
     EXPECT_NE(StringEdit()->text(), QStringLiteral("text"));
+    EXPECT_EQ(ShownPane(), dialog::kStringPane) << "switched before the conversion";
     Load();
     variable.log.Clear();
     {
