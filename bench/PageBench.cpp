@@ -24,8 +24,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/Page.h"
@@ -186,11 +188,37 @@ void BM_SetupWidgetPlainQt(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupWidgetPlainQt)->Unit(benchmark::kMicrosecond);
 
+// One page per text for the whole program, its text shown once before it is
+// measured: the benchmark library calls a benchmark once per repetition, and
+// the first show of a long text (its layout) is a figure of its own,
+// BM_FirstShowLongString. Kept until the process ends, as the module is.
+PageOnHost& WarmPage(std::int32_t type, const std::string& text) {
+    static auto* pages = new std::map<std::pair<std::int32_t, std::string>, PageOnHost*>;
+    PageOnHost*& page = (*pages)[{type, text}];
+    if (page == nullptr) {
+        page = new PageOnHost(type, text);
+        page->page->LoadVariable(page->variable);
+    }
+    return *page;
+}
+
+// The same for a plain line edit holding the text.
+QLineEdit& WarmEdit(const std::string& text) {
+    static auto* edits = new std::map<std::string, QLineEdit*>;
+    QLineEdit*& edit = (*edits)[text];
+    if (edit == nullptr) {
+        edit = new QLineEdit;
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    }
+    return *edit;
+}
+
 // LoadVariable then StoreVariable on a set-up page, for a variable of the
 // type code given.
 void BM_LoadStore(benchmark::State& state) {
     const auto type = static_cast<std::int32_t>(state.range(0));
-    PageOnHost host(type, TextFor(type));
+    PageOnHost& host = WarmPage(type, TextFor(type));
     const auto before = qv::platform::emulated::AllocationRequests();
     for (auto _ : state) {
         host.page->LoadVariable(host.variable);
@@ -272,40 +300,98 @@ void LoadStoreTypes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LoadStore)->Apply(LoadStoreTypes);
 BENCHMARK(BM_LoadStorePlainQt)->Apply(LoadStoreTypes);
 
+// A long text of one character repeated: the second argument chooses it, 0
+// an ASCII letter, 1 e with acute (0xE9 in the ANSI code page, as in Latin-1).
 std::string LongText(benchmark::State& state) {
-    return std::string(static_cast<std::size_t>(state.range(0)), 'x');
+    return std::string(static_cast<std::size_t>(state.range(0)),
+                       state.range(1) == 0 ? 'x' : '\xE9');
 }
 
-// The string pane with a long text: 64 KiB and 1 MiB.
+// The string pane with a long text, 64 KiB and 1 MiB, shown before: the load
+// replaces it with the same text.
 void BM_LoadStoreLongString(benchmark::State& state) {
     const std::string text = LongText(state);
-    PageOnHost host(dialog::kTypeString, text);
+    PageOnHost& host = WarmPage(dialog::kTypeString, text);
     for (auto _ : state) {
         host.page->LoadVariable(host.variable);
         host.page->StoreVariable(host.variable, true);
     }
+    if (host.variable.Text("Initial Value:Value") != text) {
+        state.SkipWithError("the stored text changed");
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// Qt's fromLatin1, setText and toLatin1 on the same editor.
+// Qt's fromLatin1, setText, text and toLatin1 on one editor that showed the
+// text before.
 void BM_LoadStoreLongStringPlainQt(benchmark::State& state) {
     Module();
     const std::string text = LongText(state);
     std::string stored;
-    QLineEdit edit;
-    edit.setMaxLength(std::numeric_limits<int>::max());
+    QLineEdit& edit = WarmEdit(text);
     for (auto _ : state) {
         edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
         const QByteArray result = edit.text().toLatin1();
         stored.assign(result.constData(), static_cast<std::size_t>(result.size()));
     }
+    if (stored != text) {
+        state.SkipWithError("the stored text changed");
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_LoadStoreLongString)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadStoreLongStringPlainQt)
-    ->Arg(64 << 10)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMicrosecond);
+
+void LongStrings(benchmark::internal::Benchmark* b) {
+    b->Args({64 << 10, 0})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_LoadStoreLongString)->Apply(LongStrings);
+BENCHMARK(BM_LoadStoreLongStringPlainQt)->Apply(LongStrings);
+
+// The first load of a 1 MiB text on a new page: the page and its container
+// are made and destroyed outside the timing.
+void BM_FirstShowLongString(benchmark::State& state) {
+    const std::string text = LongText(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<PageOnHost>(dialog::kTypeString, text);
+        state.ResumeTiming();
+        host->page->LoadVariable(host->variable);
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The first setText of the same text on a new line edit in a pane, as the
+// page's; made and destroyed outside the timing.
+void BM_FirstShowLongStringPlainQt(benchmark::State& state) {
+    Module();
+    const std::string text = LongText(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = std::make_unique<QWidget>();
+        auto* edit = new QLineEdit;
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        auto* stack = new QStackedWidget;
+        stack->addWidget(CaptionedEditor(edit));
+        auto* layout = new QHBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stack, 0, Qt::AlignTop);
+        container->setLayout(layout);
+        state.ResumeTiming();
+        edit->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+        state.PauseTiming();
+        container.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShowLongString)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShowLongStringPlainQt)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One character typed in the middle of a long text and taken out again with
 // Backspace; the second argument chooses it: 0 an ASCII letter, 1 e with
@@ -322,8 +408,12 @@ QString TypedFor(benchmark::State& state) {
     return state.range(1) == 0 ? QStringLiteral("y") : QString(QChar(0x00E9));
 }
 
+std::string AsciiText(benchmark::State& state) {
+    return std::string(static_cast<std::size_t>(state.range(0)), 'x');
+}
+
 void BM_EditLongString(benchmark::State& state) {
-    const std::string text = LongText(state);
+    const std::string text = AsciiText(state);
     PageOnHost host(dialog::kTypeString, text);
     host.page->LoadVariable(host.variable);
     QLineEdit* edit = host.StringEdit();
@@ -340,7 +430,7 @@ void BM_EditLongString(benchmark::State& state) {
 // The same edits in a plain line edit, which checks nothing.
 void BM_EditLongStringPlainQt(benchmark::State& state) {
     Module();
-    const std::string text = LongText(state);
+    const std::string text = AsciiText(state);
     QLineEdit edit;
     edit.setMaxLength(std::numeric_limits<int>::max());
     edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));

@@ -32,7 +32,9 @@ for _arg in ("1", "0"):
     REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}", "BM_LoadStore/2"]
 for _arg in ("2", "13", "10", "11"):
     REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}"]
-for _name in ("BM_SetupWidget", "BM_LoadStoreLongString/65536", "BM_LoadStoreLongString/1048576",
+for _name in ("BM_SetupWidget", "BM_LoadStoreLongString/65536/0",
+              "BM_LoadStoreLongString/1048576/0", "BM_LoadStoreLongString/1048576/1",
+              "BM_FirstShowLongString/1048576/0", "BM_FirstShowLongString/1048576/1",
               "BM_EditLongString/1048576/0", "BM_EditLongString/1048576/1"):
     _family, _, _arg = _name.partition("/")
     REFERENCES[_name] = [f"{_family}PlainQt" + (f"/{_arg}" if _arg else "")]
