@@ -214,17 +214,22 @@ constexpr UnitTable k20127Encode = MakeEncodeTable(kAscii);
 // fixed count, so the compiler does each many bytes at a time.
 constexpr std::size_t kBlock = 32;
 
-// The page reads the byte as its own number: 1252 all but 0x80..0x9F.
-template <UINT Page>
-constexpr bool IsItself(unsigned b) {
-    return Page == kAscii ? b < 0x80 : b < 0x100 && (b & 0xE0) != 0x80;
+// Nonzero when the page does not hold the byte or unit as its own number.
+// Kept in the width of the text's own units, so that the checks of a block
+// go as many at a time as its copy.
+template <UINT Page, class Unit>
+constexpr Unit NotItself(Unit c) {
+    return static_cast<Unit>(Page == kAscii ? c & 0xFF80U
+                                            : (c & 0xFF00U) | ((c & 0xE0U) == 0x80U ? 1U : 0U));
 }
 
-template <UINT Page, class Unit>
-bool BlockIsItself(const Unit (&block)[kBlock]) {
-    unsigned other = 0;
+// Narrows a block; false when a unit of it is not the page's own number.
+template <UINT Page>
+bool NarrowBlock(const char16_t (&units)[kBlock], char (&bytes)[kBlock]) {
+    char16_t other = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
-        other |= IsItself<Page>(block[k]) ? 0U : 1U;
+        other |= NotItself<Page>(units[k]);
+        bytes[k] = static_cast<char>(units[k]);
     }
     return other == 0;
 }
@@ -238,11 +243,12 @@ void DecodeSingleByte(const unsigned char* in, std::size_t n, WCHAR* out) {
         unsigned char bytes[kBlock];
         std::memcpy(bytes, in + i, kBlock);
         char16_t units[kBlock];
-        if (BlockIsItself<Page>(bytes)) {
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                units[k] = bytes[k];
-            }
-        } else {
+        unsigned char other = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            other |= NotItself<Page>(bytes[k]);
+            units[k] = bytes[k];
+        }
+        if (other != 0) {
             for (std::size_t k = 0; k < kBlock; ++k) {
                 units[k] = table[bytes[k]];
             }
@@ -322,11 +328,7 @@ bool EncodeSingleByte(const char16_t* in, std::size_t n, char* out, char default
         char16_t units[kBlock];
         std::memcpy(units, in + i, sizeof units);
         char bytes[kBlock];
-        if (BlockIsItself<Page>(units)) {
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                bytes[k] = static_cast<char>(units[k]);
-            }
-        } else {
+        if (!NarrowBlock<Page>(units, bytes)) {
             for (std::size_t k = 0; k < kBlock; ++k) {
                 bytes[k] = encodeOne(units[k]);
             }
