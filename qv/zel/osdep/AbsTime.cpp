@@ -117,11 +117,11 @@ bool ToFixed(double x, Wide& fixed, AbsTime& limit) {
 
 // Rounds floor + dropped / 2^64 to a whole number and narrows it to 64 bits,
 // at the nearest limit when it does not fit.
-std::int64_t RoundToInteger(Wide floor, std::uint64_t dropped, AbsTime::Rounding rounding) {
+std::int64_t RoundToInteger(Wide floor, std::uint64_t dropped, bool roundToNearest) {
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
     Wide whole = floor;
     if (dropped != 0) {
-        if (rounding == AbsTime::Rounding::Nearest) {
+        if (roundToNearest) {
             // Nearest, a tie to the even number; symmetric about zero, so the
             // floor decides for negative values as well.
             if (dropped > kHalf || (dropped == kHalf && (floor.low & 1) != 0)) {
@@ -213,18 +213,18 @@ double AbsTime::FractionalSeconds() const {
     return x;
 }
 
-std::int64_t AbsTime::ToFileTime(Rounding rounding) const {
+std::int64_t AbsTime::ToFileTime(bool roundToNearest) const {
     // Exact: the whole seconds and the fraction are multiplied apart, and the
     // fraction's product carries its whole ticks into the seconds' product.
     const Wide fractionTicks = Multiply(fraction, kTicksPerSecond);
     const Wide since1601 = Add(FromSigned(seconds), FromSigned(kSeconds1601To1904));
     const Wide floor = Add(MultiplySigned(since1601, kTicksPerSecond), Wide{fractionTicks.high, 0});
-    return RoundToInteger(floor, fractionTicks.low, rounding);
+    return RoundToInteger(floor, fractionTicks.low, roundToNearest);
 }
 
-std::int64_t AbsTime::ToPosixSeconds(Rounding rounding) const {
+std::int64_t AbsTime::ToPosixSeconds(bool roundToNearest) const {
     return RoundToInteger(Add(FromSigned(seconds), FromSigned(-kSeconds1904To1970)), fraction,
-                          rounding);
+                          roundToNearest);
 }
 
 }  // namespace qv::zel::osdep

@@ -31,13 +31,21 @@ struct AbsTime {
         seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) + 1);
     }
 
-    // Nearest: a tie goes to the even number.
-    enum class Rounding { TowardsZero, Nearest };
-
     // 100-ns ticks since 1601-01-01 00:00:00 UTC, and whole seconds since
-    // 1970-01-01 00:00:00 UTC. Results beyond 64 bits give the nearest limit.
-    std::int64_t ToFileTime(Rounding rounding) const;
-    std::int64_t ToPosixSeconds(Rounding rounding) const;
+    // 1970-01-01 00:00:00 UTC: rounded to the nearest with roundToNearest (a
+    // tie to the even number), else towards zero. Results beyond 64 bits give
+    // the nearest limit.
+    std::int64_t ToFileTime(bool roundToNearest) const;
+    std::int64_t ToPosixSeconds(bool roundToNearest) const;
+
+    // The rounding by name, for call sites that read better so.
+    enum class Rounding { TowardsZero = 0, Nearest = 1 };
+    std::int64_t ToFileTime(Rounding rounding) const {
+        return ToFileTime(rounding == Rounding::Nearest);
+    }
+    std::int64_t ToPosixSeconds(Rounding rounding) const {
+        return ToPosixSeconds(rounding == Rounding::Nearest);
+    }
 };
 
 inline bool operator==(const AbsTime& a, const AbsTime& b) {

@@ -62,7 +62,7 @@ std::tm SystemFields(const platform::FILETIME& fileTime) {
 }
 
 std::tm SystemLocalFields(const AbsTime& time) {
-    const platform::FILETIME universal = AsFileTime(time.ToFileTime(AbsTime::Rounding::Nearest));
+    const platform::FILETIME universal = AsFileTime(time.ToFileTime(true));
     platform::FILETIME local;
     if (!platform::FileTimeToLocalFileTime(&universal, &local)) {
         throw WithLocation(exception::OutOfRange(), kSource, 260);
@@ -70,17 +70,16 @@ std::tm SystemLocalFields(const AbsTime& time) {
     return SystemFields(local);
 }
 
-std::tm CalendarFields(const AbsTime& time, TimeZoneMode zone, std::uint32_t fractionDigits) {
+std::tm CalendarFields(const AbsTime& time, std::int32_t zone, std::uint32_t fractionDigits) {
     switch (zone) {
-        case TimeZoneMode::Universal:
-            return SystemFields(AsFileTime(time.ToFileTime(AbsTime::Rounding::Nearest)));
-        case TimeZoneMode::SystemLocal:
+        case Universal:
+            return SystemFields(AsFileTime(time.ToFileTime(true)));
+        case SystemLocal:
             return SystemLocalFields(time);
         default: {
             // Whole seconds: rounded when no fraction is printed, cut
             // otherwise so that the fraction digits belong to them.
-            const std::int64_t posix = time.ToPosixSeconds(
-                fractionDigits == 0 ? AbsTime::Rounding::Nearest : AbsTime::Rounding::TowardsZero);
+            const std::int64_t posix = time.ToPosixSeconds(fractionDigits == 0);
             std::tm fields{};
             if (platform::_localtime64_s(&fields, &posix) == 0) {
                 return fields;
@@ -110,11 +109,11 @@ int LocaleDecimal(char (&decimal)[5]) {
     return length;
 }
 
-DllWString SeparatorText(DecimalSeparatorMode separator) {
+DllWString SeparatorText(std::int32_t separator) {
     switch (separator) {
-        case DecimalSeparatorMode::Point:
+        case Point:
             return DllWString(u".");
-        case DecimalSeparatorMode::Comma:
+        case Comma:
             return DllWString(u",");
         default: {
             char decimal[5];
@@ -142,7 +141,7 @@ std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
 // The separator and `digits` digits of the fraction of `time`, to follow a
 // seconds conversion. A fraction that rounds up to a whole second moves `time`
 // to that second.
-DllWString FractionText(AbsTime& time, std::uint32_t digits, DecimalSeparatorMode separator) {
+DllWString FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separator) {
     std::uint32_t value = RoundedFraction(time, digits);
     DllWString text;
     AppendLiteral(text, SeparatorText(separator));
@@ -184,8 +183,8 @@ DllWString JoinParts(const DllWString& first, const DllWString& second) {
 }  // namespace
 
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
-                           std::uint32_t fractionDigits, TimeZoneMode zone, PartOrder order,
-                           const char16_t* timeSuffix, DecimalSeparatorMode separator) {
+                           std::uint32_t fractionDigits, std::int32_t zone, bool timeFirst,
+                           const char16_t* timeSuffix, std::int32_t separator) {
     if (fractionDigits > 6) {
         throw WithLocation(exception::InvalidArgument(), kSource, 558);
     }
@@ -202,8 +201,7 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
         clock = InsertFraction(clock, FractionText(time, fractionDigits, separator));
     }
 
-    const DllWString format =
-        order == PartOrder::TimeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
+    const DllWString format = timeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];

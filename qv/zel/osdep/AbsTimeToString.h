@@ -14,35 +14,47 @@
 
 namespace qv::zel::osdep {
 
-// Which clock the calendar fields show. Other values count as Local.
-enum class TimeZoneMode : std::int32_t {
+// Which clock the calendar fields show, as a signed 32-bit value; any other
+// value counts as Local.
+enum TimeZoneMode : std::int32_t {
     Universal = 0,
     Local = 1,  // the C runtime's local time; SystemLocal where it refuses the time
     SystemLocal = 2,
 };
 
-// The text in front of the fraction digits. Other values count as FromLocale.
-enum class DecimalSeparatorMode : std::int32_t {
+// The text in front of the fraction digits, as a signed 32-bit value; any
+// other value counts as FromLocale.
+enum DecimalSeparatorMode : std::int32_t {
     FromLocale = 0,
     Point = 1,
     Comma = 2,
 };
 
-// Which part of the text comes first.
-enum class PartOrder { DateFirst, TimeFirst };
-
 // dateFormat and timeFormat are formats of the C runtime's wide time
 // formatting; null means the user's short date or time picture, an empty text
-// no date or time part. Up to 6 fraction digits go after every seconds
-// conversion of the time part, timeSuffix (if any) after one space at its end.
-// AbsTimeMin gives the empty text, and so does a text longer than 511
-// characters or a format that the runtime rejects.
+// no date or time part. With timeFirst the time part comes first. Up to 6
+// fraction digits go after every seconds conversion of the time part,
+// timeSuffix (if any) after one space at its end. AbsTimeMin gives the empty
+// text, and so does a text longer than 511 characters or a format that the
+// runtime rejects.
 DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char16_t* timeFormat,
-                           std::uint32_t fractionDigits, TimeZoneMode zone, PartOrder order,
-                           const char16_t* timeSuffix, DecimalSeparatorMode separator);
+                           std::uint32_t fractionDigits, std::int32_t zone, bool timeFirst,
+                           const char16_t* timeSuffix, std::int32_t separator);
+
+// Which part of the text comes first, by name, for call sites that read
+// better so.
+enum class PartOrder { DateFirst = 0, TimeFirst = 1 };
+
+inline DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat,
+                                  const char16_t* timeFormat, std::uint32_t fractionDigits,
+                                  std::int32_t zone, PartOrder order, const char16_t* timeSuffix,
+                                  std::int32_t separator) {
+    return AbsTimeToString(time, dateFormat, timeFormat, fractionDigits, zone,
+                           order == PartOrder::TimeFirst, timeSuffix, separator);
+}
 
 // The event log's time text: AbsTimeToString(time, nullptr, nullptr, 3,
-// Local, DateFirst, nullptr, FromLocale) in the ANSI code page, byte for byte,
+// Local, false, nullptr, FromLocale) in the ANSI code page, byte for byte,
 // at a fraction of its cost. The user's pictures become a format once; each
 // text reads them back and builds the format again only when they, the
 // decimal separator or the ANSI code page have changed. Numbers go into the

@@ -72,7 +72,7 @@ void CancelIpcConnection(const DllWString& machine) {
 
 }  // namespace
 
-RegKey::RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missing missing,
+RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
                const char16_t* rootPath, const char16_t* machineName)
     : key(std::make_unique<KeyRecord>()), machine(machineName) {
     HKEY hiveKey = nullptr;
@@ -94,9 +94,7 @@ RegKey::RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missi
         // own separator.
         const DllWString path(DllWString(rootPath != nullptr ? rootPath : u"Software\\Quorvane\\"),
                               subkey);
-        const bool create = missing == Missing::Create;
-        const REGSAM rights =
-            (access == Access::ReadOnly && !create ? kReadAccess : kWriteAccess) | extraAccess;
+        const REGSAM rights = (readOnly && !create ? kReadAccess : kWriteAccess) | extraAccess;
         const LONG result =
             create ? RegCreateKeyExW(root, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights,
                                      nullptr, &key->handle, nullptr)
@@ -126,8 +124,7 @@ RegKey::~RegKey() {
 }
 
 std::uint32_t RegKey::ReadDword(const DllWString& name, std::uint32_t defaultValue,
-                                OnFailure onFailure) const {
-    const bool throwOnError = onFailure == OnFailure::Throw;
+                                bool throwOnError) const {
     DWORD size = 0;
     LONG result = RegQueryValueExW(key->handle, name.Text(), nullptr, nullptr, nullptr, &size);
     if (result != 0) {
@@ -164,12 +161,20 @@ std::uint32_t RegKey::ReadDword(const DllWString& name, std::uint32_t defaultVal
 }
 
 std::uint32_t RegKey::ReadDword(const DllWString& name) const {
-    return ReadDword(name, 0, OnFailure::Throw);
+    return ReadDword(name, 0, true);
 }
 
-DllWString RegKey::ReadString(const DllWString& name, const DllWString* defaultValue,
-                              OnFailure onFailure) const {
-    const bool throwOnError = onFailure == OnFailure::Throw;
+DllWString RegKey::ReadString(const DllWString& name, const DllWString& defaultValue,
+                              bool throwOnError) const {
+    return ReadStringOr(name, &defaultValue, throwOnError);
+}
+
+DllWString RegKey::ReadString(const DllWString& name) const {
+    return ReadStringOr(name, nullptr, true);
+}
+
+DllWString RegKey::ReadStringOr(const DllWString& name, const DllWString* defaultValue,
+                                bool throwOnError) const {
     DWORD size = 0;
     LONG result = RegQueryValueExW(key->handle, name.Text(), nullptr, nullptr, nullptr, &size);
     if (result != 0) {
@@ -199,10 +204,6 @@ DllWString RegKey::ReadString(const DllWString& name, const DllWString* defaultV
         }
     }
     return defaultValue != nullptr ? DllWString(*defaultValue) : DllWString();
-}
-
-DllWString RegKey::ReadString(const DllWString& name) const {
-    return ReadString(name, nullptr, OnFailure::Throw);
 }
 
 }  // namespace qv::zel::osdep

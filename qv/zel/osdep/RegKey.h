@@ -23,19 +23,12 @@ class RegKey {
         LocalMachine64 = 5,  // HKEY_LOCAL_MACHINE, 64-bit view
     };
 
-    // What the key is opened for. A key that may be created is opened for
-    // writing either way.
-    enum class Access { ReadOnly, ReadWrite };
-    // What opening does with a missing key.
-    enum class Missing { Fail, Create };
-    // What a read does when it fails.
-    enum class OnFailure { Throw, GiveDefault };
-
     // Opens rootPath immediately followed by subkey (no separator is added);
-    // a null rootPath is "Software\Quorvane\". A null or empty machine is
-    // this computer, otherwise "\\name". Throws WinError; a failed
-    // construction leaves nothing open.
-    RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missing missing,
+    // a null rootPath is "Software\Quorvane\". Only readOnly without create
+    // asks for read access alone; with create a missing key is made. A null
+    // or empty machine is this computer, otherwise "\\name". Throws
+    // WinError; a failed construction leaves nothing open.
+    RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
            const char16_t* rootPath = nullptr, const char16_t* machine = nullptr);
     ~RegKey();
 
@@ -43,21 +36,44 @@ class RegKey {
     RegKey& operator=(const RegKey&) = delete;
 
     // A REG_DWORD value of exactly 4 bytes. Failures throw (WinError,
-    // InvalidOperation), or give defaultValue.
+    // InvalidOperation) with throwOnError, else give defaultValue.
     std::uint32_t ReadDword(const DllWString& name, std::uint32_t defaultValue,
-                            OnFailure onFailure) const;
+                            bool throwOnError) const;
     // Default 0, throws on every failure.
     std::uint32_t ReadDword(const DllWString& name) const;
 
     // A REG_SZ or REG_EXPAND_SZ value (references to variables unexpanded), up
-    // to its first NUL or the end of its data. Failures throw, or give a copy
-    // of *defaultValue (empty for null).
-    DllWString ReadString(const DllWString& name, const DllWString* defaultValue,
-                          OnFailure onFailure) const;
+    // to its first NUL or the end of its data. Failures throw with
+    // throwOnError, else give a copy of defaultValue.
+    DllWString ReadString(const DllWString& name, const DllWString& defaultValue,
+                          bool throwOnError) const;
     // No default, throws on every failure.
     DllWString ReadString(const DllWString& name) const;
 
+    // The same switches by name, for call sites that read better so; each
+    // enumerator has the value of the flag it stands for.
+    enum class Access { ReadWrite = 0, ReadOnly = 1 };    // readOnly
+    enum class Missing { Fail = 0, Create = 1 };          // create
+    enum class OnFailure { GiveDefault = 0, Throw = 1 };  // throwOnError
+
+    RegKey(std::int32_t hive, const DllWString& subkey, Access access, Missing missing,
+           const char16_t* rootPath = nullptr, const char16_t* machineName = nullptr)
+        : RegKey(hive, subkey, access == Access::ReadOnly, missing == Missing::Create, rootPath,
+                 machineName) {}
+    std::uint32_t ReadDword(const DllWString& name, std::uint32_t defaultValue,
+                            OnFailure onFailure) const {
+        return ReadDword(name, defaultValue, onFailure == OnFailure::Throw);
+    }
+    // A null defaultValue gives the empty text.
+    DllWString ReadString(const DllWString& name, const DllWString* defaultValue,
+                          OnFailure onFailure) const {
+        return ReadStringOr(name, defaultValue, onFailure == OnFailure::Throw);
+    }
+
   private:
+    DllWString ReadStringOr(const DllWString& name, const DllWString* defaultValue,
+                            bool throwOnError) const;
+
     struct KeyRecord {
         platform::HKEY handle = nullptr;
     };

@@ -20,10 +20,8 @@ DllWString NormalisedName(const DllWString& name) {
 
 }  // namespace
 
-SharedLibrary::SharedLibrary(const DllWString& libraryName, OnDestroy destroy, Search order)
-    : name(NormalisedName(libraryName)),
-      unloadOnDestroy(destroy == OnDestroy::Unload),
-      alteredSearchPath(order == Search::AlteredPath) {
+SharedLibrary::SharedLibrary(const DllWString& libraryName, bool unload, bool altered)
+    : name(NormalisedName(libraryName)), unloadOnDestroy(unload), alteredSearchPath(altered) {
     Load();
 }
 
@@ -53,8 +51,7 @@ void SharedLibrary::Release() noexcept {
     }
 }
 
-platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, OnFailure onFailure) {
-    const bool noThrow = onFailure == OnFailure::GiveNull;
+platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, bool noThrow) {
     if (handle == nullptr) {
         if (noThrow) {
             return nullptr;
@@ -69,8 +66,8 @@ platform::FARPROC SharedLibrary::GetProcedure(const DllString& procedure, OnFail
     throw exception::WithLocation(WinError(), "qv/zel/osdep/SharedLibrary", 175);
 }
 
-platform::FARPROC SharedLibrary::GetProcedure(const DllWString& procedure, OnFailure onFailure) {
-    return GetProcedure(DllString(procedure), onFailure);
+platform::FARPROC SharedLibrary::GetProcedure(const DllWString& procedure, bool noThrow) {
+    return GetProcedure(DllString(procedure), noThrow);
 }
 
 }  // namespace qv::zel::osdep

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "qv/zel/NumericCast.h"
 #include "support/ErrorSite.h"
 
@@ -122,6 +124,22 @@ TEST(NumericCastTest, NarrowsOnlyWhatFits) {
     EXPECT_EQ(NumericCast<std::int32_t>(std::int64_t{2147483647}), INT32_MAX);
     EXPECT_THROWS_AT(OutOfRange, NumericCast<std::int32_t>(std::int64_t{2147483648LL}), kCast, 67);
     EXPECT_THROWS_AT(OutOfRange, NumericCast<std::int32_t>(std::int64_t{-2147483649LL}), kCast, 67);
+}
+
+// A length taken as a pointer difference is signed; so is a value that may
+// come in unsigned.
+TEST(NumericCastTest, AcrossSignednessComparesValues) {
+    const char text[8] = "abcdefg";
+    EXPECT_EQ(NumericCast<std::uint32_t>(std::ptrdiff_t{text + 7 - text}), 7U);
+    EXPECT_EQ(NumericCast<std::uint32_t>(std::int64_t{0xFFFFFFFFLL}), 0xFFFFFFFFU);
+    EXPECT_THROWS_AT(OutOfRange, NumericCast<std::uint32_t>(std::int64_t{0x100000000LL}), kCast,
+                     67);
+    EXPECT_THROWS_AT(OutOfRange, NumericCast<std::uint32_t>(std::ptrdiff_t{text - (text + 1)}),
+                     kCast, 67);
+    EXPECT_THROWS_AT(OutOfRange, NumericCast<std::uint32_t>(std::int32_t{-1}), kCast, 67);
+    EXPECT_EQ(NumericCast<std::int32_t>(std::uint64_t{0x7FFFFFFFU}), INT32_MAX);
+    EXPECT_THROWS_AT(OutOfRange, NumericCast<std::int32_t>(std::uint64_t{0x80000000U}), kCast, 67);
+    EXPECT_THROWS_AT(OutOfRange, NumericCast<std::int32_t>(std::uint32_t{0x80000000U}), kCast, 67);
 }
 
 }  // namespace

@@ -161,9 +161,8 @@ TEST(AbsTimeToPosixSeconds, NearestEvenOrTowardsZero) {
     };
     for (const Case& c : cases) {
         const AbsTime t = AbsTime::FromSeconds(c.since1904, 0);
-        EXPECT_EQ(t.ToPosixSeconds(Rounding::Nearest), c.nearest) << std::fixed << c.since1904;
-        EXPECT_EQ(t.ToPosixSeconds(Rounding::TowardsZero), c.towardsZero)
-            << std::fixed << c.since1904;
+        EXPECT_EQ(t.ToPosixSeconds(true), c.nearest) << std::fixed << c.since1904;
+        EXPECT_EQ(t.ToPosixSeconds(false), c.towardsZero) << std::fixed << c.since1904;
     }
 }
 
@@ -186,9 +185,8 @@ TEST(AbsTimeToFileTime, ExactProductRoundedToTicks) {
         {AbsTimeMin, kMinInt64, kMinInt64},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.time.ToFileTime(Rounding::Nearest), c.nearest)
-            << c.time.seconds << " " << c.time.fraction;
-        EXPECT_EQ(c.time.ToFileTime(Rounding::TowardsZero), c.towardsZero)
+        EXPECT_EQ(c.time.ToFileTime(true), c.nearest) << c.time.seconds << " " << c.time.fraction;
+        EXPECT_EQ(c.time.ToFileTime(false), c.towardsZero)
             << c.time.seconds << " " << c.time.fraction;
     }
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ios>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -20,7 +22,6 @@ using qv::zel::DllString;
 using qv::zel::exception::UnableToConvert;
 using qv::zel::osdep::FloatNotation;
 using qv::zel::osdep::FloatToString;
-using qv::zel::osdep::MaxFloatPrecision;
 using qv::zel::osdep::StringToFloat;
 
 namespace {
@@ -30,6 +31,8 @@ constexpr const char* kWriteSite = "qv/zel/osdep/FloatToString";
 constexpr const char* kUnknownLocale = "no-such-locale";
 
 using qv::test::Text;
+
+constexpr std::int64_t kMostDigits = 1074;  // those of 2^-1074
 
 std::string Fixed6(double value) {
     return Text(FloatToString(value, "C", FloatNotation::Fixed, 6));
@@ -139,17 +142,16 @@ TEST(FloatToStringTest, ScientificAndOtherPrecisions) {
 
 TEST(FloatToStringTest, TheLargestPrecisionGivesEveryDigitOfADouble) {
     const double smallest = std::numeric_limits<double>::denorm_min();
-    const std::string text =
-        Text(FloatToString(smallest, "C", FloatNotation::Fixed, MaxFloatPrecision));
+    const std::string text = Text(FloatToString(smallest, "C", FloatNotation::Fixed, kMostDigits));
     ASSERT_EQ(text.size(), 2U + 1074U);
     EXPECT_EQ(text.substr(0, 2), "0.");
     // 2^-1074 ends in ...625, its last digit at the 1074th place.
     EXPECT_EQ(text.substr(text.size() - 3), "625");
-    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Scientific, MaxFloatPrecision)).size(),
+    EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Scientific, kMostDigits)).size(),
               1U + 1U + 1074U + 4U);
 }
 
-TEST(FloatToStringTest, PrecisionOutOfRange) {
+TEST(FloatToStringTest, ANegativePrecisionFailsAtLine51) {
     // A negative precision is refused before any locale is made.
     EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", FloatNotation::Fixed, -1), kWriteSite,
                      51);
@@ -160,13 +162,37 @@ TEST(FloatToStringTest, PrecisionOutOfRange) {
         UnableToConvert,
         FloatToString(1.5, "C", FloatNotation::Fixed, std::numeric_limits<std::int64_t>::min()),
         kWriteSite, 51);
-    // Beyond the digits of a double: the library would overflow the stack or
-    // cut the precision short.
-    for (const std::int64_t precision :
-         {MaxFloatPrecision + 1, std::int64_t{10000000}, std::int64_t{1} << 32,
-          (std::int64_t{1} << 32) + 6, std::numeric_limits<std::int64_t>::max()}) {
-        EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", FloatNotation::Fixed, precision),
-                         kWriteSite, 65)
+}
+
+TEST(FloatToStringTest, APrecisionBeyondTheDigitsOfADoubleWritesWhatTheStreamWould) {
+    const double smallest = std::numeric_limits<double>::denorm_min();
+    for (const bool scientific : {false, true}) {
+        for (const double value : {1.5, -smallest, 1e300, 0.0}) {
+            std::ostringstream stream;
+            stream.imbue(std::locale::classic());
+            stream.setf(scientific ? std::ios_base::scientific : std::ios_base::fixed,
+                        std::ios_base::floatfield);
+            stream.precision(kMostDigits + 30);
+            stream << value;
+            EXPECT_EQ(Text(FloatToString(value, "C", scientific, kMostDigits + 30)), stream.str())
+                << value << (scientific ? " scientific" : " fixed");
+        }
+    }
+    // Far beyond what the stream could take: the digits, then zeros.
+    const std::string many = Text(FloatToString(1.5, "C", true, 10000000));
+    ASSERT_EQ(many.size(), 3U + 9999999U + 4U);
+    EXPECT_EQ(many.substr(0, 3), "1.5");
+    EXPECT_EQ(many.find_first_not_of('0', 3), 3U + 9999999U);
+    EXPECT_EQ(many.substr(many.size() - 4), "e+00");
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Text(FloatToString(inf, "C", false, 5000)), Text(FloatToString(inf, "C", false, 6)));
+}
+
+TEST(FloatToStringTest, ATextTooLongForAModuleStringFailsAtLine110) {
+    for (const std::int64_t precision : {std::int64_t{1} << 32, (std::int64_t{1} << 32) + 6,
+                                         std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, "C", false, precision), kWriteSite,
+                         110)
             << precision;
     }
 }

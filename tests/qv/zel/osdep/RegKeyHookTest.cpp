@@ -84,31 +84,30 @@ class RegKeyHookTest : public test::AllocationGuardTest {
 TEST_F(RegKeyHookTest, AsksForReadAccessOnlyWhenReadOnlyWithoutCreate) {
     struct Case {
         std::int32_t selector;
-        Access access;
-        Missing missing;
+        bool readOnly;
+        bool create;
         std::uint32_t mask;
     };
     const Case cases[] = {
-        {RegKey::LocalMachine, Access::ReadOnly, Missing::Fail, 0x20009},
-        {RegKey::LocalMachine, Access::ReadWrite, Missing::Fail, 0x2000F},
-        {RegKey::LocalMachine, Access::ReadOnly, Missing::Create, 0x2000F},
-        {RegKey::LocalMachine, Access::ReadWrite, Missing::Create, 0x2000F},
-        {RegKey::CurrentUser, Access::ReadOnly, Missing::Fail, 0x20009},
-        {RegKey::LocalMachine32, Access::ReadOnly, Missing::Fail, 0x20209},
-        {RegKey::LocalMachine32, Access::ReadWrite, Missing::Create, 0x2020F},
-        {RegKey::LocalMachine64, Access::ReadOnly, Missing::Fail, 0x20109},
-        {RegKey::LocalMachine64, Access::ReadOnly, Missing::Create, 0x2010F},
+        {RegKey::LocalMachine, true, false, 0x20009},
+        {RegKey::LocalMachine, false, false, 0x2000F},
+        {RegKey::LocalMachine, true, true, 0x2000F},
+        {RegKey::LocalMachine, false, true, 0x2000F},
+        {RegKey::CurrentUser, true, false, 0x20009},
+        {RegKey::LocalMachine32, true, false, 0x20209},
+        {RegKey::LocalMachine32, false, true, 0x2020F},
+        {RegKey::LocalMachine64, true, false, 0x20109},
+        {RegKey::LocalMachine64, true, true, 0x2010F},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.selector << " " << static_cast<int>(c.access)
-                                          << static_cast<int>(c.missing));
+        SCOPED_TRACE(::testing::Message() << c.selector << " " << c.readOnly << c.create);
         try {
-            RegKey key(c.selector, u"Common\\ZEL Shared", c.access, c.missing);
+            RegKey key(c.selector, u"Common\\ZEL Shared", c.readOnly, c.create);
         } catch (const WinError&) {
             // The 32-bit view and the user hive lack the key; the request counts.
         }
         const RegistryOpen open = LastRegistryOpen();
-        EXPECT_EQ(open.create, c.missing == Missing::Create);
+        EXPECT_EQ(open.create, c.create);
         EXPECT_EQ(open.samDesired, c.mask);
         EXPECT_EQ(open.options, 0U);
         EXPECT_EQ(open.subKey, u"Software\\Quorvane\\Common\\ZEL Shared");

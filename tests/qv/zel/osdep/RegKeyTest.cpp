@@ -47,9 +47,7 @@ class RegKeyTest : public ::testing::Test {
   protected:
     RegistryScratchKey scratch{platform::HKEY_LOCAL_MACHINE, u"Software\\Quorvane\\QvRegKeyTest"};
 
-    static RegKey Open() {
-        return RegKey(RegKey::LocalMachine, kSubkey, Access::ReadOnly, Missing::Fail);
-    }
+    static RegKey Open() { return RegKey(RegKey::LocalMachine, kSubkey, true, false); }
 };
 
 TEST_F(RegKeyTest, ReadsDwordsAndStrings) {
@@ -57,7 +55,8 @@ TEST_F(RegKeyTest, ReadsDwordsAndStrings) {
     scratch.SetDword(u"High", 0x89ABCDEF);
     const RegKey key = Open();
     EXPECT_EQ(key.ReadDword(u"ShowReleaseAsserts"), 2U);
-    EXPECT_EQ(key.ReadDword(u"High", kDefault, OnFailure::Throw), 0x89ABCDEFU);
+    EXPECT_EQ(key.ReadDword(u"High", kDefault, true), 0x89ABCDEFU);
+    EXPECT_EQ(key.ReadDword(u"High", kDefault, false), 0x89ABCDEFU);
     EXPECT_EQ(key.ReadDword(u"High", kDefault, OnFailure::GiveDefault), 0x89ABCDEFU);
 }
 
@@ -128,7 +127,7 @@ TEST_F(RegKeyTest, ReadDwordFailuresThrowAtTheirSitesOrGiveTheDefault) {
             EXPECT_THROWS_AT(InvalidOperation, key.ReadDword(c.name, kDefault, OnFailure::Throw),
                              kSite, c.line);
         }
-        EXPECT_EQ(key.ReadDword(c.name, kDefault, OnFailure::GiveDefault), kDefault);
+        EXPECT_EQ(key.ReadDword(c.name, kDefault, false), kDefault);
     }
 }
 
@@ -148,6 +147,7 @@ TEST_F(RegKeyTest, ReadStringFailuresThrowAtTheirSitesOrGiveTheDefault) {
 
     const DllWString fallback(u"D:\\Fallback\\");
     for (const char16_t* name : {u"missing", u"multi", u"dword", u"binary", u"none"}) {
+        EXPECT_EQ(Text(key.ReadString(name, fallback, false)), u"D:\\Fallback\\");
         EXPECT_EQ(Text(key.ReadString(name, &fallback, OnFailure::GiveDefault)), u"D:\\Fallback\\");
         EXPECT_EQ(Text(key.ReadString(name, nullptr, OnFailure::GiveDefault)), u"");
     }

@@ -75,16 +75,17 @@ TEST(SharedLibraryTest, LoadsASystemLibraryAndFindsItsExports) {
     EXPECT_EQ(library.GetProcedure(DllWString(wideName.c_str()), OnFailure::GiveNull), narrow);
 
     // A full path with the altered search path.
-    SharedLibrary byPath(DllWString(kSystemLibraryPath), OnDestroy::Unload, Search::AlteredPath);
+    SharedLibrary byPath(DllWString(kSystemLibraryPath), true, true);
     ASSERT_TRUE(byPath.IsLoaded());
-    EXPECT_NE(byPath.GetProcedure(DllString(kExport), OnFailure::Throw), nullptr);
+    EXPECT_NE(byPath.GetProcedure(DllString(kExport), false), nullptr);
 }
 
 TEST(SharedLibraryTest, MissingExportIsTheSystemsError) {
     SharedLibrary library(DllWString(kSystemLibrary), OnDestroy::Unload, Search::Standard);
-    EXPECT_EQ(library.GetProcedure(DllString("qvNoSuchExport"), OnFailure::GiveNull), nullptr);
+    EXPECT_EQ(library.GetProcedure(DllString("qvNoSuchExport"), true), nullptr);
+    EXPECT_EQ(library.GetProcedure(DllWString(u"qvNoSuchExport"), OnFailure::GiveNull), nullptr);
     try {
-        library.GetProcedure(DllString("qvNoSuchExport"), OnFailure::Throw);
+        library.GetProcedure(DllString("qvNoSuchExport"), false);
         ADD_FAILURE() << "did not throw";
     } catch (const WinError& e) {
         EXPECT_STREQ(e.GetFile(), "qv/zel/osdep/SharedLibrary");
@@ -147,9 +148,9 @@ TEST(SharedLibraryTest, OnlyUnloadOnDestroyReleasesInTheDestructor) {
         qv::platform::FreeLibrary(qv::platform::GetModuleHandleW(mpr));
         EXPECT_EQ(qv::platform::GetModuleHandleW(mpr), nullptr);
     }
-    { SharedLibrary released(DllWString(u"mpr"), OnDestroy::Unload, Search::Standard); }
+    { SharedLibrary released(DllWString(u"mpr"), true, false); }
     EXPECT_EQ(qv::platform::GetModuleHandleW(mpr), nullptr);
-    { SharedLibrary kept(DllWString(u"mpr"), OnDestroy::Keep, Search::Standard); }
+    { SharedLibrary kept(DllWString(u"mpr"), false, false); }
     const qv::platform::HMODULE left = qv::platform::GetModuleHandleW(mpr);
     EXPECT_NE(left, nullptr);
     qv::platform::FreeLibrary(left);

@@ -49,8 +49,8 @@ AbsTime Utc(std::int64_t year, unsigned month, unsigned day, unsigned hour, unsi
 }
 
 std::u16string Print(AbsTime t, const char16_t* date, const char16_t* time, std::uint32_t digits,
-                     Zone zone, Order order = Order::DateFirst, const char16_t* suffix = nullptr,
-                     Separator separator = Separator::Point) {
+                     std::int32_t zone, Order order = Order::DateFirst,
+                     const char16_t* suffix = nullptr, std::int32_t separator = Separator::Point) {
     return Text(AbsTimeToString(t, date, time, digits, zone, order, suffix, separator));
 }
 
@@ -104,9 +104,10 @@ TEST(AbsTimeToString, EventLogFormInEveryZone) {
               u"3/7/2021 4:05:09.123 PM");
     EXPECT_EQ(Print(kSample, nullptr, nullptr, 0, Zone::Local), u"3/7/2021 11:05:09 AM");
     // Any other zone counts as Local, any other separator as the locale's.
-    EXPECT_EQ(Print(kSample, u"", u"%H:%M:%S", 3, static_cast<Zone>(7), Order::DateFirst, nullptr,
-                    static_cast<Separator>(9)),
-              u"11:05:09.123");
+    for (const std::int32_t other : {7, -1}) {
+        EXPECT_EQ(Text(AbsTimeToString(kSample, u"", u"%H:%M:%S", 3, other, false, nullptr, other)),
+                  u"11:05:09.123");
+    }
     EXPECT_EQ(Print(Utc(2021, 3, 7, 5, 0, 0), nullptr, nullptr, 0, Zone::Local),
               u"3/7/2021 12:00:00 AM");
     EXPECT_EQ(Print(Utc(2021, 3, 7, 17, 0, 0), nullptr, nullptr, 0, Zone::Local),
@@ -167,7 +168,8 @@ TEST(AbsTimeToString, PartsSuffixAndOrder) {
     EXPECT_EQ(Print(kSample, u"", u"%H", 0, Zone::Local), u"11");
     EXPECT_EQ(Print(kSample, u"%Y", u"", 3, Zone::Local), u"2021");
     EXPECT_EQ(Print(kSample, u"", u"", 3, Zone::Local), u"");
-    EXPECT_EQ(Print(kSample, u"%Y", u"%H", 0, Zone::Local, Order::TimeFirst), u"11 2021");
+    EXPECT_EQ(Text(AbsTimeToString(kSample, u"%Y", u"%H", 0, Local, true, nullptr, Point)),
+              u"11 2021");
     EXPECT_EQ(Print(kSample, u"%Y", u"", 0, Zone::Local, Order::TimeFirst), u"2021");
     EXPECT_EQ(Print(kSample, u"%Y", u"%H:%M:%S", 2, Zone::Local, Order::DateFirst, u"%p"),
               u"2021 11:05:09.12 AM");
