@@ -218,6 +218,66 @@ TEST(FloatToStringTest, AFailedWriteFailsAtLine110) {
     EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Fixed, 6)), "1.500000");
 }
 
+// The classic locale's numbers go without a stream where the result is the
+// same; a stream of that locale says what it must be: ties of the rounding,
+// the largest and smallest values, every precision up to the digits of a
+// double, and plain decimals read to the last of their 15 digits.
+TEST(FloatTextTest, TheClassicLocaleWritesAndReadsAsItsStream) {
+    const double values[] = {0.125,
+                             2.5,
+                             0.5,
+                             1.5,
+                             -0.0,
+                             1e-7,
+                             0.1,
+                             5e-324,
+                             1.7976931348623157e308,
+                             -123456.789,
+                             9.999999999999999e22};
+    for (const bool scientific : {false, true}) {
+        for (const double value : values) {
+            for (const std::int64_t precision : {0, 1, 2, 6, 17, 400, 1074}) {
+                std::ostringstream stream;
+                stream.imbue(std::locale::classic());
+                stream.setf(scientific ? std::ios_base::scientific : std::ios_base::fixed,
+                            std::ios_base::floatfield);
+                stream.precision(precision);
+                stream << value;
+                ASSERT_EQ(Text(FloatToString(value, "C", scientific, precision)), stream.str())
+                    << value << (scientific ? " scientific " : " fixed ") << precision;
+            }
+        }
+    }
+    const char* const texts[] = {"0",
+                                 "-0",
+                                 "12",
+                                 "-12.5",
+                                 "0.000000000000001",
+                                 "999999999999999",
+                                 "0.3",
+                                 "1.000000",
+                                 "123456.7890123",
+                                 "9007199254740993",
+                                 "1.",
+                                 "-",
+                                 "-.5",
+                                 "1.5.5",
+                                 "00012"};
+    for (const char* text : texts) {
+        std::istringstream stream{std::string(text)};
+        stream.imbue(std::locale::classic());
+        double expected = 0.0;
+        stream >> expected;
+        if (stream.fail()) {
+            EXPECT_THROW(StringToFloat(DllString(text), "C"), UnableToConvert) << text;
+            continue;
+        }
+        const double read = StringToFloat(DllString(text), "C");
+        EXPECT_EQ(read, expected) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    }
+}
+
 TEST(FloatTextTest, StoredTextsReadBack) {
     for (const double value : {0.0, 1.5, -2.5, 123456.125, 1e20, -0.0000004}) {
         const DllString text = FloatToString(value, "C", FloatNotation::Fixed, 6);
