@@ -34,6 +34,8 @@
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
 #include "host/PageModule.h"
+#include "platform/Error.h"
+#include "platform/Registry.h"
 #include "platform/emulated/Hooks.h"
 
 namespace {
@@ -299,6 +301,36 @@ void LoadStoreTypes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LoadStore)->Apply(LoadStoreTypes);
 BENCHMARK(BM_LoadStorePlainQt)->Apply(LoadStoreTypes);
+// A type without an editor (12): the load reports it by a release assertion,
+// which reads its setting from the registry every time; the store writes
+// nothing.
+BENCHMARK(BM_LoadStore)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+// The registry calls that one release assertion makes to read its setting:
+// the key opened read-only (it is missing here, as on a machine where no one
+// asked for reports), its value's size and data read and the key closed when
+// it is there.
+void BM_AssertSettingCalls(benchmark::State& state) {
+    namespace platform = qv::platform;
+    for (auto _ : state) {
+        platform::HKEY key = nullptr;
+        if (platform::RegOpenKeyExW(platform::HKEY_LOCAL_MACHINE,
+                                    u"Software\\Quorvane\\Common\\ZEL Shared", 0, 0x20009,
+                                    &key) == platform::ERROR_SUCCESS) {
+            platform::DWORD size = 0;
+            platform::RegQueryValueExW(key, u"ShowReleaseAsserts", nullptr, nullptr, nullptr,
+                                       &size);
+            platform::DWORD type = 0;
+            platform::DWORD value = 0;
+            size = sizeof value;
+            platform::RegQueryValueExW(key, u"ShowReleaseAsserts", nullptr, &type,
+                                       reinterpret_cast<platform::BYTE*>(&value), &size);
+            platform::RegCloseKey(key);
+        }
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_AssertSettingCalls)->Unit(benchmark::kMicrosecond);
 
 // A long text of one character repeated: the second argument chooses it, 0
 // an ASCII letter, 1 e with acute (0xE9 in the ANSI code page, as in Latin-1).
