@@ -37,6 +37,7 @@
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "platform/emulated/Hooks.h"
+#include "qv/zel/DllString.h"
 
 namespace {
 
@@ -270,11 +271,26 @@ void BM_LoadStorePlainQt(benchmark::State& state) {
             QRadioButton* trueButton = nullptr;
             QRadioButton* falseButton = nullptr;
             std::unique_ptr<QGroupBox> group(TwoButtons(trueButton, falseButton));
+            // The two buttons convert next to nothing, so the reference also
+            // makes the host conversions that the page makes: the stored text
+            // read from the host's variable into a module string and the
+            // answer written back from one, each under its key.
+            HostVariable variable(type);
+            variable.log.StopRecording();
+            variable.AddGroup("Initial Value");
+            variable.SetText("Initial Value:Value", text);
             for (auto _ : state) {
-                const bool value = bytes.compare("true", Qt::CaseInsensitive) == 0;
+                qv::zel::DllString read;
+                variable.GetProperty(qv::zel::DllString("Initial Value:Value"), read);
+                const bool value =
+                    QByteArray::fromRawData(read.Text(), static_cast<int>(read.Size()))
+                        .compare("true", Qt::CaseInsensitive) == 0;
                 (value ? trueButton : falseButton)->setChecked(true);
-                stored = trueButton->isChecked() ? "True" : "False";
+                variable.SetProperty(
+                    qv::zel::DllString("Initial Value:Value"),
+                    qv::zel::DllString(trueButton->isChecked() ? "True" : "False"));
             }
+            stored = variable.Text("Initial Value:Value").value_or("");
             break;
         }
         default: {
