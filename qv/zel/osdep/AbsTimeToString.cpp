@@ -77,9 +77,12 @@ std::tm CalendarFields(const AbsTime& time, std::int32_t zone, std::uint32_t fra
         case SystemLocal:
             return SystemLocalFields(time);
         default: {
-            // Whole seconds: rounded when no fraction is printed, cut
-            // otherwise so that the fraction digits belong to them.
-            const std::int64_t posix = time.ToPosixSeconds(fractionDigits == 0);
+            // Whole seconds: rounded when no fraction is printed; otherwise
+            // the whole second not after the time, the one the fraction
+            // digits count up from, before 1970 as after.
+            const std::int64_t posix = fractionDigits == 0
+                                           ? time.ToPosixSeconds(true)
+                                           : AbsTime{0, time.seconds}.ToPosixSeconds(false);
             std::tm fields{};
             if (platform::_localtime64_s(&fields, &posix) == 0) {
                 return fields;
@@ -127,8 +130,11 @@ DllWString SeparatorText(std::int32_t separator) {
 // up to a whole second moves `time` to that second.
 std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
     const double scale = std::pow(10.0, static_cast<double>(digits));
-    double n = time.FractionalSeconds() * scale + 0.5;
-    if (n >= scale) {
+    const double fraction = time.FractionalSeconds();
+    double n = fraction * scale + 0.5;
+    // A fraction that FractionalSeconds gives as 0 but is not is within
+    // 2^-52 s of the next second: it rounds up to it like any other.
+    if (n >= scale || (fraction == 0 && time.fraction != 0)) {
         time.AddSecond();
         // The carried second is whole; a fraction left behind could round the
         // file time up by a second more.

@@ -85,8 +85,10 @@ void AppendInternalEvent(const char* message, const char* executable, const char
         if (!g_internalEventLog->IsOpen() && (justMade || !g_internalEventLog->OpensAgain())) {
             return;
         }
-        g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority, file,
-                                     static_cast<std::uint32_t>(line), message);
+        // A null text is written as empty.
+        g_internalEventLog->LogEvent(AbsTime::Now(), kReleaseAssertionPriority,
+                                     file != nullptr ? file : "", static_cast<std::uint32_t>(line),
+                                     message != nullptr ? message : "");
     } catch (const std::exception&) {
         // Reporting must never fail its caller.
     }

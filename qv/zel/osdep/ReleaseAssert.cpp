@@ -74,7 +74,9 @@ void ReleaseAssert(const char* /*condition*/, const char* message, const char* f
         if (mode == kShowMessageBox) {
             // The message is an argument, never the format: a "%" in it is text.
             char text[kBoxTextSize];
-            std::snprintf(text, sizeof text, kBoxFormat, executable, file, line, message);
+            // A null text shows as empty, as the log writes it.
+            std::snprintf(text, sizeof text, kBoxFormat, executable, file != nullptr ? file : "",
+                          line, message != nullptr ? message : "");
             MessageBoxOnThread(nullptr, text, kBoxCaption, kBoxStyle);
         } else if (knowExecutable) {
             AppendInternalEvent(message, executable, file, line, rows);

@@ -17,13 +17,13 @@
 //       reports release assertions as the program NAME does, into its log
 //       below FOLDER (the installer's setting points there for the run). Each
 //       STEP is a message to report, or
-//         --pause    makes the file FOLDER.ready<N> (N counts the pauses from
-//                    1) and waits, a minute at most, for FOLDER.go<N>: the
-//                    host changes the way to the log meanwhile
+//         --pause    prints "paused <N>" (N counts the pauses from 1) and
+//                    waits for the file FOLDER.go<N>: the host changes the
+//                    way to the log meanwhile. The wait is for that answer,
+//                    not for a time; the test's own time limit bounds it.
 //         --held M   forgets the module's log and reports M while another
 //                    opener holds the log file's lock, so that the log is
 //                    built and finds its file busy
-//       Exits 0 when every pause was answered.
 //   qv_eventlog_writer holds PATH ACKS...
 //       exits 0 when the file is a readable log that holds every line of the
 //       files ACKS (what append --acks printed) in a row of its own.
@@ -161,19 +161,14 @@ void Report(const std::string& message, const std::string& name) {
     qv::zel::osdep::AppendInternalEvent(message.c_str(), name.c_str(), "qv/zel/osdep/Writer", 1, 2);
 }
 
-// Waits for the host to answer pause `n`; false when it never does.
-bool Pause(const std::u16string& folder, int n) {
-    const std::u16string number = Wide(std::to_string(n));
-    eventlog::WriteBytes(folder + u".ready" + number, "");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!eventlog::Exists(folder + u".go" + number)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "pause %d was never answered\n", n);
-            return false;
-        }
+// Tells the host of pause `n` and waits for its answer.
+void Pause(const std::u16string& folder, int n) {
+    std::printf("paused %d\n", n);
+    std::fflush(stdout);
+    const std::u16string go = folder + u".go" + Wide(std::to_string(n));
+    while (!eventlog::Exists(go)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 bool ReportHeld(const std::string& message, const std::u16string& folder, const std::string& name) {
@@ -199,9 +194,7 @@ int Assert(const std::string& folder, const std::string& name,
     int pauses = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i] == "--pause") {
-            if (!Pause(Wide(folder), ++pauses)) {
-                return 1;
-            }
+            Pause(Wide(folder), ++pauses);
         } else if (steps[i] == "--held" && i + 1 < steps.size()) {
             if (!ReportHeld(steps[++i], Wide(folder), name)) {
                 return 1;

@@ -10,22 +10,22 @@
 #   WRITER    the writer program (with EMULATOR, the program that runs it)
 #   FOLDER    a scratch folder's host path
 # The writer pauses (see its --pause) while the host changes the way: this
-# script answers, run again with ROLE=unlink or ROLE=swap.
+# script answers, run again with ROLE=unlink or ROLE=swap and the writer's
+# output as its input. Each side waits for the state it needs, the other's
+# word, never for a time: a busy machine can start a program slowly.
+# (The test's time limit bounds the waits.)
 set(appdata "${FOLDER}/appdata")
 set(elsewhere "${FOLDER}/elsewhere")
 set(logs "${appdata}/ZEL/Error Logs")
 
 if(DEFINED ROLE)
-  # The writer's first pause, answered once the way is changed; bounded, as
-  # the writer's own wait is.
-  foreach(tick RANGE 600)
-    if(EXISTS "${appdata}.ready1")
-      break()
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.1)
-  endforeach()
-  if(NOT EXISTS "${appdata}.ready1")
-    message(FATAL_ERROR "the writer never paused")
+  # The writer's first pause, which it names on its output, this script's
+  # input; its end without one is the end of that input. Answered once the
+  # way is changed.
+  # (A Windows program ends its lines in a carriage return too.)
+  execute_process(COMMAND grep -m 1 -q -E "^paused 1\r?$" RESULT_VARIABLE paused)
+  if(NOT paused EQUAL 0)
+    message(FATAL_ERROR "the writer ended without pausing")
   endif()
   if(ROLE STREQUAL "unlink")
     file(REMOVE "${LINK}")

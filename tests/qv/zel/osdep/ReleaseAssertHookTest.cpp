@@ -89,6 +89,18 @@ TEST_F(ReleaseAssertHookTest, TheMessageIsTextEvenWithFormatDirectives) {
     EXPECT_EQ(boxes.Calls()[0].text, BoxText(Executable(), "7", "%s %d %n %%"));
 }
 
+TEST_F(ReleaseAssertHookTest, ANullMessageOrFileShowsAsEmptyText) {
+    settings->SetDword(u"ShowReleaseAsserts", 1);
+    emu::ScopedMessageBoxCapture boxes;
+    ReleaseAssert("false", nullptr, kSite, 7);
+    ReleaseAssert("false", "m", nullptr, 8);
+    ASSERT_EQ(boxes.Calls().size(), 2U);
+    EXPECT_EQ(boxes.Calls()[0].text, BoxText(Executable(), "7", ""));
+    std::string noFile = BoxText(Executable(), "8", "m");
+    noFile.erase(noFile.find(kSite), std::string(kSite).size());
+    EXPECT_EQ(boxes.Calls()[1].text, noFile);
+}
+
 TEST_F(ReleaseAssertHookTest, ALongMessageIsCutTo999CharactersOfBoxText) {
     settings->SetDword(u"ShowReleaseAsserts", 1);
     emu::ScopedMessageBoxCapture boxes;

@@ -95,6 +95,19 @@ TEST_F(ReleaseAssertTest, MessagesAreLoggedAsTextNeverAsFormatOrMarkup) {
               "%s%n &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot;");
 }
 
+TEST_F(ReleaseAssertTest, ANullMessageOrFileIsLoggedAsEmptyText) {
+    settings->SetDword(u"ShowReleaseAsserts", 2);
+    settings->SetDword(u"ReleaseAssertLogFileSize", 3);
+    ReleaseAssert("false", nullptr, "qv/zel/osdep/Sample", 4);
+    ReleaseAssert("false", "no file", nullptr, 5);
+    const LogFile log = ReadLog(ExecutableLogPath());
+    ASSERT_EQ(log.InUse(), 2U);
+    EXPECT_EQ(log.RowBytes(1).substr(90),
+              Row(kOrdinaryPrefix, "", "1000", "qv/zel/osdep/Sample", "4", "").substr(90));
+    EXPECT_EQ(log.RowBytes(2).substr(90),
+              Row(kNewestPrefix, "", "1000", "", "5", "no file").substr(90));
+}
+
 TEST_F(ReleaseAssertTest, TheLogIsNamedAfterTheExecutableUpToItsFirstFullStop) {
     struct Case {
         const char* executable;

@@ -142,6 +142,14 @@ TEST(AbsTimeToString, FractionDigitsAndTheirCarry) {
          u"16:05:10.000000"},
         {Utc(2021, 3, 7, 16, 5, 9, 0.99999996), u"%H:%M:%S", 6, Zone::SystemLocal,
          u"11:05:10.000000"},
+        // A fraction too close to a whole second for a double carries too.
+        {{~std::uint64_t{0}, kSample.seconds}, u"%H:%M:%S", 3, Zone::Universal, u"16:05:10.000"},
+        {{~std::uint64_t{0} - 1023, kSample.seconds}, u"%H:%M:%S", 3, Zone::Local, u"11:05:10.000"},
+        {{~std::uint64_t{0} - 4095, kSample.seconds},
+         u"%H:%M:%S",
+         1,
+         Zone::SystemLocal,
+         u"11:05:10.0"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -232,6 +240,13 @@ TEST(AbsTimeToString, LocalFallsBackToTheSystemOutsideTheRuntimeRange) {
               u"18:59:57");
     EXPECT_EQ(Print(Utc(1969, 12, 31, 23, 59, 58, 0.5), u"", u"%H:%M:%S", 3, Zone::Local),
               u"18:59:58.500");
+    // Within the last second before 1970 the digits count up from the second
+    // before, in every zone, as they do after 1970.
+    const AbsTime lastSecond = Utc(1969, 12, 31, 23, 59, 59, 0.75);
+    EXPECT_EQ(Print(lastSecond, u"%Y-%m-%d", u"%H:%M:%S", 3, Zone::Local),
+              u"1969-12-31 18:59:59.750");
+    EXPECT_EQ(Print(lastSecond, u"%Y-%m-%d", u"%H:%M:%S", 3, Zone::Universal),
+              u"1969-12-31 23:59:59.750");
     EXPECT_EQ(Print(Utc(1776, 7, 4, 17, 0, 0), u"%Y-%m-%d", u"%H:%M", 0, Zone::Local),
               u"1776-07-04 12:00");
     EXPECT_EQ(Print(Utc(3001, 1, 1, 12, 0, 0), u"%Y-%m-%d", u"%H:%M", 0, Zone::Local),
