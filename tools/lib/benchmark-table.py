@@ -25,6 +25,8 @@ REFERENCES = {
     "BM_ResizeDownAndUp": ["BM_ResizePlainWrites"],
     "BM_OpenLargeLog": ["BM_ReadWholeLog"],
     "BM_PrintJsonLines": ["BM_CatLog"],
+    "BM_AbsTimeToString": ["BM_TimeTextStrftime"],
+    "BM_LoadStore/12": ["BM_AssertSettingCalls"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own
 # conversions; and the number types' load and store against the 8-bit one.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
@@ -93,10 +95,9 @@ std::tm CalendarFields(const AbsTime& time, std::int32_t zone, std::uint32_t fra
 }
 
 // Appends text to a format so that it prints as itself.
-void AppendLiteral(DllWString& format, const DllWString& text) {
-    for (std::uint32_t i = 0; i < text.Size(); ++i) {
-        const char16_t c = *text.At(i);
-        format.Append(c == u'%' ? 2 : 1, c);
+void AppendLiteral(std::u16string& format, std::u16string_view text) {
+    for (const char16_t c : text) {
+        format.append(c == u'%' ? 2 : 1, c);
     }
 }
 
@@ -112,16 +113,20 @@ int LocaleDecimal(char (&decimal)[5]) {
     return length;
 }
 
-DllWString SeparatorText(std::int32_t separator) {
+void AppendSeparator(std::u16string& format, std::int32_t separator) {
     switch (separator) {
         case Point:
-            return DllWString(u".");
+            format += u'.';
+            break;
         case Comma:
-            return DllWString(u",");
+            format += u',';
+            break;
         default: {
             char decimal[5];
             LocaleDecimal(decimal);
-            return DllWString(static_cast<const char*>(decimal));
+            const DllWString wide(static_cast<const char*>(decimal));
+            AppendLiteral(format, std::u16string_view(wide.Text(), wide.Size()));
+            break;
         }
     }
 }
@@ -147,43 +152,31 @@ std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
 // The separator and `digits` digits of the fraction of `time`, to follow a
 // seconds conversion. A fraction that rounds up to a whole second moves `time`
 // to that second.
-DllWString FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separator) {
+std::u16string FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separator) {
     std::uint32_t value = RoundedFraction(time, digits);
-    DllWString text;
-    AppendLiteral(text, SeparatorText(separator));
+    std::u16string text;
+    AppendSeparator(text, separator);
     char16_t number[6];
     for (std::uint32_t i = digits; i > 0; --i) {
         number[i - 1] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     }
-    text.Append(DllWString(number, digits));
+    text.append(number, digits);
     return text;
 }
 
-// Inserts the fraction after every seconds conversion, %S and %#S.
-DllWString InsertFraction(const DllWString& timeFormat, const DllWString& fraction) {
-    DllWString result;
-    const std::uint32_t size = timeFormat.Size();
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const char16_t c = *timeFormat.At(i);
-        result.Append(1, c);
+// Appends the time part with the fraction after every seconds conversion, %S
+// and %#S.
+void AppendWithFraction(std::u16string& format, std::u16string_view clock,
+                        std::u16string_view fraction) {
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        const char16_t c = clock[i];
+        format += c;
         if (c == u'S' && i > 0 &&
-            (*timeFormat.At(i - 1) == u'%' ||
-             (*timeFormat.At(i - 1) == u'#' && i > 1 && *timeFormat.At(i - 2) == u'%'))) {
-            result.Append(fraction);
+            (clock[i - 1] == u'%' || (clock[i - 1] == u'#' && i > 1 && clock[i - 2] == u'%'))) {
+            format += fraction;
         }
     }
-    return result;
-}
-
-// Two parts of a format, with one space between them when neither is empty.
-DllWString JoinParts(const DllWString& first, const DllWString& second) {
-    DllWString format(first);
-    if (!first.IsEmpty() && !second.IsEmpty()) {
-        format.Append(1, u' ');
-    }
-    format.Append(second);
-    return format;
 }
 
 }  // namespace
@@ -197,21 +190,49 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
     if (time == AbsTimeMin) {
         return DllWString();
     }
-    const DllWString date = dateFormat != nullptr ? DllWString(dateFormat) : GetSystemDateFormat();
-    DllWString clock = timeFormat != nullptr ? DllWString(timeFormat) : GetSystemTimeFormat();
-    if (timeSuffix != nullptr && *timeSuffix != 0 && !clock.IsEmpty()) {
-        clock.Append(1, u' ');
-        clock.Append(timeSuffix);
+    // The user's pictures are read only when no picture is given; the
+    // format is built in one string of the standard library's, without a
+    // module string for each step.
+    DllWString systemDate;
+    DllWString systemTime;
+    if (dateFormat == nullptr) {
+        systemDate = GetSystemDateFormat();
     }
-    if (fractionDigits != 0 && !clock.IsEmpty()) {
-        clock = InsertFraction(clock, FractionText(time, fractionDigits, separator));
+    if (timeFormat == nullptr) {
+        systemTime = GetSystemTimeFormat();
+    }
+    const std::u16string_view date =
+        dateFormat != nullptr ? std::u16string_view(dateFormat)
+                              : std::u16string_view(systemDate.Text(), systemDate.Size());
+    std::u16string clock(timeFormat != nullptr
+                             ? std::u16string_view(timeFormat)
+                             : std::u16string_view(systemTime.Text(), systemTime.Size()));
+    if (timeSuffix != nullptr && *timeSuffix != 0 && !clock.empty()) {
+        clock += u' ';
+        clock += timeSuffix;
+    }
+    std::u16string fraction;
+    if (fractionDigits != 0 && !clock.empty()) {
+        fraction = FractionText(time, fractionDigits, separator);
     }
 
-    const DllWString format = timeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
+    // The parts with one space between them when neither is empty.
+    std::u16string format;
+    format.reserve(date.size() + 1 + clock.size() + 4 * fraction.size());
+    const bool space = !date.empty() && !clock.empty();
+    if (timeFirst) {
+        AppendWithFraction(format, clock, fraction);
+        format.append(space ? 1 : 0, u' ');
+        format += date;
+    } else {
+        format += date;
+        format.append(space ? 1 : 0, u' ');
+        AppendWithFraction(format, clock, fraction);
+    }
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];
-    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format.Text(), &fields);
+    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format.c_str(), &fields);
     // 0 when the text does not fit or the runtime rejects the format; a runtime
     // that fills the whole buffer leaves no room for the terminator either.
     if (length == 0 || length >= kBufferSize) {
@@ -314,15 +335,17 @@ bool EventTimeText::ReadSettings(Settings& now) const {
 // fraction goes, cut into pieces.
 void EventTimeText::Build(const Settings& now) {
     const DllWString date = LocalePictureToFormat(now.date.data(), now.dateLength);
-    DllWString clock = LocalePictureToFormat(now.time.data(), now.timeLength);
+    const DllWString clock = LocalePictureToFormat(now.time.data(), now.timeLength);
     const bool hasTime = !clock.IsEmpty();
+    std::u16string slot;
     if (hasTime) {
-        DllWString slot;
-        AppendLiteral(slot, DllWString(now.decimal.data()));
-        slot.Append(kFractionSlot);
-        clock = InsertFraction(clock, slot);
+        const DllWString decimal(now.decimal.data());
+        AppendLiteral(slot, std::u16string_view(decimal.Text(), decimal.Size()));
+        slot += kFractionSlot;
     }
-    const DllWString format = JoinParts(date, clock);
+    std::u16string format(date.Text(), date.Size());
+    format.append(!date.IsEmpty() && hasTime ? 1 : 0, u' ');
+    AppendWithFraction(format, std::u16string_view(clock.Text(), clock.Size()), slot);
 
     std::vector<Piece> newPieces;
     std::string newTexts;
@@ -343,21 +366,21 @@ void EventTimeText::Build(const Settings& now) {
         newTexts += bytes;
         run.clear();
     };
-    const std::uint32_t size = format.Size();
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const char16_t c = *format.At(i);
+    const std::size_t size = format.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = format[i];
         if (c != u'%') {
             run.push_back(c);
             continue;
         }
-        if (i + 1 < size && *format.At(i + 1) == u'%') {
+        if (i + 1 < size && format[i + 1] == u'%') {
             run.push_back(u'%');
             ++i;
             continue;
         }
-        const bool alternate = i + 1 < size && *format.At(i + 1) == u'#';
-        const std::uint32_t at = i + (alternate ? 2 : 1);
-        const char16_t conversion = at < size ? *format.At(at) : u'\0';
+        const bool alternate = i + 1 < size && format[i + 1] == u'#';
+        const std::size_t at = i + (alternate ? 2 : 1);
+        const char16_t conversion = at < size ? format[at] : u'\0';
         Piece piece{Piece::Kind::Number, conversion, alternate, 0, 0, 0};
         if (conversion == u'f' && !alternate) {
             piece.kind = Piece::Kind::Fraction;
