@@ -12,7 +12,10 @@ import sys
 # measured against the standard strings; an append to the log against the
 # bare system calls it is made of (with the time: those of the time text too),
 # and the append with its time text against the one without; building and
-# resizing the log file against one plain write of the same bytes.
+# resizing the log file against one plain write of the same bytes; the time
+# text against the C runtime's formatting of the same picture; the load and
+# store of a type without an editor against the registry calls of the release
+# assertion it makes.
 REFERENCES = {
     "AppendCharacter<DllString>": ["AppendCharacter<std::string>"],
     "AppendCharacter<DllWString>": ["AppendCharacter<std::u16string>"],
@@ -29,7 +32,8 @@ REFERENCES = {
     "BM_LoadStore/12": ["BM_AssertSettingCalls"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own
-# conversions; and the number types' load and store against the 8-bit one.
+# conversions (a long text's first show against the same in plain Qt); and
+# the number types' load and store against the 8-bit one.
 for _arg in ("1", "0"):
     REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}", "BM_LoadStore/2"]
 for _arg in ("2", "13", "10", "11"):

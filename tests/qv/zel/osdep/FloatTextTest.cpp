@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <ios>
@@ -7,6 +8,8 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
@@ -276,6 +279,33 @@ TEST(FloatTextTest, TheClassicLocaleWritesAndReadsAsItsStream) {
         EXPECT_EQ(read, expected) << text;
         EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
     }
+}
+
+// The stream that conversions keep for reuse serves one call at a time;
+// calls on other threads at the same time make their own, and every text is
+// its own value's, under the locale it asked for.
+TEST(FloatTextTest, ConversionsOnSeveralThreadsAtOnceKeepTheirOwnTexts) {
+    const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 300; ++i) {
+                const double value = t * 1000 + i + 0.5;
+                const std::string digits = std::to_string(t * 1000 + i);
+                const DllString local = FloatToString(value, nullptr, false, 1);
+                const DllString classic = FloatToString(value, "C", true, 10);
+                if (Text(local) != digits + ",5" || StringToFloat(local, nullptr) != value ||
+                    StringToFloat(classic, "C") != value) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(FloatTextTest, StoredTextsReadBack) {
