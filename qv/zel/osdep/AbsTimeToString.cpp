@@ -1,7 +1,6 @@
 #include "qv/zel/osdep/AbsTimeToString.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -134,7 +133,9 @@ void AppendSeparator(std::u16string& format, std::int32_t separator) {
 // The fraction of `time` in `digits` digits, rounded. A fraction that rounds
 // up to a whole second moves `time` to that second.
 std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
-    const double scale = std::pow(10.0, static_cast<double>(digits));
+    // 10^digits, exactly, for the at most 6 digits there are.
+    static constexpr double kScales[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScales[digits];
     const double fraction = time.FractionalSeconds();
     double n = fraction * scale + 0.5;
     // A fraction that FractionalSeconds gives as 0 but is not is within
@@ -165,6 +166,32 @@ std::u16string FractionText(AbsTime& time, std::uint32_t digits, std::int32_t se
     return text;
 }
 
+// True when clock[i] ends a seconds conversion, %S or %#S.
+bool EndsSeconds(std::u16string_view clock, std::size_t i) {
+    return clock[i] == u'S' && i > 0 &&
+           (clock[i - 1] == u'%' || (clock[i - 1] == u'#' && i > 1 && clock[i - 2] == u'%'));
+}
+
+// Writes the time part with the fraction after every seconds conversion into
+// `out`, unless it is null; the number of units either way.
+std::size_t WriteWithFraction(std::u16string_view clock, std::u16string_view fraction,
+                              char16_t* out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        if (out != nullptr) {
+            out[n] = clock[i];
+        }
+        ++n;
+        if (EndsSeconds(clock, i)) {
+            if (out != nullptr) {
+                fraction.copy(out + n, fraction.size());
+            }
+            n += fraction.size();
+        }
+    }
+    return n;
+}
+
 // Appends the time part with the fraction after every seconds conversion, %S
 // and %#S.
 void AppendWithFraction(std::u16string& format, std::u16string_view clock,
@@ -172,8 +199,7 @@ void AppendWithFraction(std::u16string& format, std::u16string_view clock,
     for (std::size_t i = 0; i < clock.size(); ++i) {
         const char16_t c = clock[i];
         format += c;
-        if (c == u'S' && i > 0 &&
-            (clock[i - 1] == u'%' || (clock[i - 1] == u'#' && i > 1 && clock[i - 2] == u'%'))) {
+        if (EndsSeconds(clock, i)) {
             format += fraction;
         }
     }
@@ -204,35 +230,63 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
     const std::u16string_view date =
         dateFormat != nullptr ? std::u16string_view(dateFormat)
                               : std::u16string_view(systemDate.Text(), systemDate.Size());
-    std::u16string clock(timeFormat != nullptr
-                             ? std::u16string_view(timeFormat)
-                             : std::u16string_view(systemTime.Text(), systemTime.Size()));
-    if (timeSuffix != nullptr && *timeSuffix != 0 && !clock.empty()) {
-        clock += u' ';
-        clock += timeSuffix;
-    }
+    const std::u16string_view clock =
+        timeFormat != nullptr ? std::u16string_view(timeFormat)
+                              : std::u16string_view(systemTime.Text(), systemTime.Size());
+    const std::u16string_view suffix = timeSuffix != nullptr && !clock.empty()
+                                           ? std::u16string_view(timeSuffix)
+                                           : std::u16string_view();
     std::u16string fraction;
     if (fractionDigits != 0 && !clock.empty()) {
         fraction = FractionText(time, fractionDigits, separator);
     }
 
-    // The parts with one space between them when neither is empty.
-    std::u16string format;
-    format.reserve(date.size() + 1 + clock.size() + 4 * fraction.size());
+    // The time part is its picture, then its suffix after one space, with the
+    // fraction after every seconds conversion of either (none can reach
+    // across the space); the parts have one space between them when neither
+    // is empty. Measured first and then written, on the stack when it is as
+    // short as formats are.
     const bool space = !date.empty() && !clock.empty();
-    if (timeFirst) {
-        AppendWithFraction(format, clock, fraction);
-        format.append(space ? 1 : 0, u' ');
-        format += date;
-    } else {
-        format += date;
-        format.append(space ? 1 : 0, u' ');
-        AppendWithFraction(format, clock, fraction);
+    const auto write = [&](char16_t* out) {
+        std::size_t n = 0;
+        const auto put = [&](std::u16string_view text) {
+            if (out != nullptr) {
+                text.copy(out + n, text.size());
+            }
+            n += text.size();
+        };
+        const auto putTime = [&] {
+            n += WriteWithFraction(clock, fraction, out != nullptr ? out + n : nullptr);
+            if (!suffix.empty()) {
+                put(u" ");
+                n += WriteWithFraction(suffix, fraction, out != nullptr ? out + n : nullptr);
+            }
+        };
+        if (timeFirst) {
+            putTime();
+            put(space ? u" " : u"");
+            put(date);
+        } else {
+            put(date);
+            put(space ? u" " : u"");
+            putTime();
+        }
+        return n;
+    };
+    const std::size_t formatLength = write(nullptr);
+    char16_t shortFormat[kBufferSize];
+    std::u16string longFormat;
+    char16_t* format = shortFormat;
+    if (formatLength >= kBufferSize) {
+        longFormat.resize(formatLength);
+        format = &longFormat[0];
     }
+    write(format);
+    format[formatLength] = u'\0';
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];
-    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format.c_str(), &fields);
+    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format, &fields);
     // 0 when the text does not fit or the runtime rejects the format; a runtime
     // that fills the whole buffer leaves no room for the terminator either.
     if (length == 0 || length >= kBufferSize) {
