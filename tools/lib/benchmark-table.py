@@ -60,9 +60,15 @@ def load(paths):
     own order of its benchmarks."""
     figures = {}
     for path in paths:
-        with open(path, encoding="utf-8") as f:
-            report = json.load(f)
         program = path.rsplit("/", 1)[-1].removesuffix(".json")
+        # A program that died midway leaves its report unfinished: the others
+        # are still shown.
+        try:
+            with open(path, encoding="utf-8") as f:
+                report = json.load(f)
+        except json.JSONDecodeError:
+            print(f"benchmark-table: {program}: the report is incomplete", file=sys.stderr)
+            continue
         for b in report.get("benchmarks", []):
             if b.get("error_occurred"):
                 print(f"{program}: {b['name']}: {b.get('error_message')}", file=sys.stderr)
