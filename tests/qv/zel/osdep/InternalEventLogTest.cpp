@@ -155,6 +155,7 @@ TEST_F(InternalEventLogTest, ALogIsContinuedByItsNameInAnotherCase) {
     const std::pair<std::u16string, std::u16string> names[] = {
         {u"LOG.HTML", u"log.html"},
         {u"\u00c4pfel.html", u"\u00e4PFEL.html"},
+        {u"\u00dcber.html", u"\u00fcber.html"},  // Über, über
     };
     for (const auto& [made, asked] : names) {
         SCOPED_TRACE(std::string(asked.begin(), asked.end()));
@@ -665,28 +666,6 @@ TEST_F(InternalEventLogTest, AnOpeningRemovesTheNewFilesThatStoppedResizesLeft) 
     }
     EXPECT_EQ(ReadBytes(elsewhere), "not the log's");
     EXPECT_EQ(ReadLog(log).Description(2), "event 2");
-}
-
-// A name that differs from the file's only in the case of a letter beyond
-// A to Z is the same file where the system finds names without case: the log
-// takes it as its own.
-TEST_F(InternalEventLogTest, ANameThatDiffersOnlyInTheCaseOfALetterIsTheSameLog) {
-    const std::u16string upper = folder / u"\u00dcber.html";  // Über
-    const std::u16string lower = folder / u"\u00fcber.html";  // über
-    {
-        InternalEventLog log(DllWString(upper.c_str()), 3, 0);
-        ASSERT_TRUE(Log(log, "event 1"));
-    }
-    const bool caseBlind =
-        qv::platform::GetFileAttributesW(lower.c_str()) != qv::platform::INVALID_FILE_ATTRIBUTES;
-    InternalEventLog log(DllWString(lower.c_str()), 3, 0);
-    ASSERT_TRUE(log.IsOpen());
-    ASSERT_TRUE(Log(log, "event 2"));
-    if (caseBlind) {
-        EXPECT_EQ(ReadLog(upper).Description(2), "event 2");
-    } else {
-        std::printf("[   NOTE   ] names differ by case here: two files\n");
-    }
 }
 
 // Two logs on one file, as two processes of one program have them: each
