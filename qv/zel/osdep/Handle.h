@@ -79,8 +79,10 @@ class FinalPath {
     FinalPath(const FinalPath&) = delete;
     FinalPath& operator=(const FinalPath&) = delete;
 
-    // Empty when the system gives no path.
-    std::u16string_view View() const noexcept { return std::u16string_view(text, length); }
+    // Empty when the system gives no path. Only of a FinalPath that lives
+    // on: the view points into it.
+    std::u16string_view View() const& noexcept { return std::u16string_view(text, length); }
+    std::u16string_view View() const&& = delete;
 
   private:
     static constexpr std::size_t kRoomInPlace = 1024;

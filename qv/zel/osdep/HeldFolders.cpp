@@ -81,7 +81,8 @@ Handle OpenGiven(const DllWString& folder) {
 }
 
 DllWString FinalPathOf(const Handle& handle) {
-    const std::u16string_view path = FinalPath(handle.Get()).View();
+    const FinalPath resolved(handle.Get());
+    const std::u16string_view path = resolved.View();
     return DllWString(path.data(), static_cast<std::uint32_t>(path.size()));
 }
 

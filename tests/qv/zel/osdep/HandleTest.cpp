@@ -14,6 +14,7 @@
 #include "qv/zel/osdep/path.h"
 #include "support/EventLogFiles.h"
 #include "support/ScratchFolder.h"
+#include "support/WineDifference.h"
 
 namespace {
 
@@ -97,9 +98,11 @@ TEST_F(HandleTest, FinalPathIsReadWhole) {
                           nullptr, seam::OPEN_EXISTING, seam::FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const Handle file(OpenAlone(first));
     ASSERT_TRUE(folderHandle.IsOpen() && file.IsOpen());
-    const std::u16string folderPath(FinalPath(folderHandle.Get()).View());
+    const FinalPath folderFinal(folderHandle.Get());
+    const FinalPath fileFinal(file.Get());
+    const std::u16string folderPath(folderFinal.View());
     ASSERT_FALSE(folderPath.empty());
-    EXPECT_EQ(std::u16string(FinalPath(file.Get()).View()), folderPath + u"\\first");
+    EXPECT_EQ(std::u16string(fileFinal.View()), folderPath + u"\\first");
 
     // Folders of 200 characters each, five deep: beyond 1024 in all.
     std::u16string deep = u"\\\\?\\" + folder.Path();
@@ -113,10 +116,15 @@ TEST_F(HandleTest, FinalPathIsReadWhole) {
     const Handle deepFile(OpenAlone(deep));
     ASSERT_TRUE(deepFile.IsOpen());
     const FinalPath deepPath(deepFile.Get());
-    EXPECT_GT(deepPath.View().size(), 1024U);
-    EXPECT_EQ(std::u16string(deepPath.View()), folderPath + deep.substr(4 + folder.Path().size()));
+    const std::u16string deepFinal = folderPath + deep.substr(4 + folder.Path().size());
+    ASSERT_GT(deepFinal.size(), 1024U);
+    EXPECT_EQ(std::u16string(deepPath.View()),
+              qv::test::AsDocumented<std::u16string>(
+                  deepFinal, u"",
+                  "Wine gives no final path this long, whatever the buffer (0, ERROR_MORE_DATA)"));
 
-    EXPECT_TRUE(FinalPath(seam::INVALID_HANDLE_VALUE).View().empty());
+    const FinalPath none(seam::INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(none.View().empty());
 }
 
 }  // namespace
