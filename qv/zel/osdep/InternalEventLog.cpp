@@ -637,9 +637,10 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     // the path any more: a row written there would be reported written and
     // be in no log that another process makes at the path meanwhile. The
     // next event opens what stands there then.
-    // Where it is, asked before the lock: the answer takes the system several
-    // calls, and a move can come at any moment either way. Its names and
-    // length, asked under the lock in one call.
+    // Where the file is: asked first, outside the lock, which then covers the
+    // append's own calls alone (the answer takes the system several, and a
+    // move can come at any moment, lock or no lock). Its names and length:
+    // asked in one call under the lock.
     if (!file.StillNamed(path, &way)) {
         file.Close();
         retryOpen = true;
