@@ -96,7 +96,7 @@ class BareAppend {
         benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
         platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
         platform::_write(fd, layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
-        newest = newest % kSmall + 1;
+        newest = layout::NextRow(kSmall, newest);
         platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
         platform::_write(fd, row.data(), row.size());
         platform::_lseek(fd, 0, SEEK_SET);
@@ -118,7 +118,7 @@ class BareAppend {
         platform::LockFileEx(
             handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
             0, &at);
-        newest = newest % kSmall + 1;
+        newest = layout::NextRow(kSmall, newest);
         platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
         platform::_write(fd, row.data(), row.size());
         platform::_lseek(fd, 0, SEEK_SET);

@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
@@ -248,7 +249,8 @@ void BM_PageOpenPlainQt(benchmark::State& state) {
                 trueButton->setChecked(true);
                 break;
             }
-            default:
+            case dialog::kStringPane:
+            case dialog::kNoPane:
                 layout->addWidget(new QLineEdit(QStringLiteral("a value")));
                 break;
         }
@@ -371,7 +373,8 @@ void BM_LoadStorePlainQt(benchmark::State& state) {
             stored = variable.Text("Initial Value:Value").value_or("");
             break;
         }
-        default: {
+        case dialog::kStringPane:
+        case dialog::kNoPane: {
             QLineEdit edit;
             edit.setMaxLength(std::numeric_limits<int>::max());
             for (auto _ : state) {

@@ -1,6 +1,6 @@
 # The translation catalogues kept in the tree, and what lupdate reads for each:
 # the page's texts (every source of the page) and the demo host's (its
-# sources, and the type names it shows, marked in the page's contract header).
+# sources, and the type names it shows, marked in the page's table of data types).
 #
 # In script mode it updates or checks them:
 #   cmake -DLUPDATE=<lupdate> -DMODE=update -P cmake/QvCatalogues.cmake
@@ -18,7 +18,7 @@ set(QV_CATALOGUE_initialvaluepage_DIR dialog/plugins/initialvalue/translations)
 set(QV_CATALOGUE_initialvaluepage_SOURCES dialog/plugins/initialvalue)
 set(QV_CATALOGUE_initialvaluepage_OPTIONS "")
 set(QV_CATALOGUE_qv-dialog-host_DIR host/translations)
-set(QV_CATALOGUE_qv-dialog-host_SOURCES host dialog/plugins/initialvalue/Page.h)
+set(QV_CATALOGUE_qv-dialog-host_SOURCES host dialog/plugins/initialvalue/DataTypes.h)
 set(QV_CATALOGUE_qv-dialog-host_OPTIONS -tr-function-alias QT_TRANSLATE_NOOP+=QV_HOST_TRANSLATE_NOOP)
 
 # qv_catalogue_files(OUT stem): the kept .ts files of a catalogue, one a language.

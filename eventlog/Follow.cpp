@@ -6,6 +6,7 @@
 #include "eventlog/Text.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
+#include "qv/zel/osdep/Handle.h"
 
 namespace qv::eventlog {
 
@@ -27,30 +28,18 @@ PrintOptions Unmarked(PrintOptions options) {
     return options;
 }
 
-// The counters of markers a writer left, when they are such over `capacity`.
-bool WholeMarkers(const char* markers, std::uint32_t capacity, layout::Counters& c) {
-    c = layout::ParseMarkers(markers);
-    return layout::Fits(c) && c.capacity == capacity && c.newest != 0 &&
-           std::memcmp(markers,
-                       layout::MakeMarkers(static_cast<std::uint32_t>(c.inUse),
-                                           static_cast<std::uint32_t>(c.newest), capacity)
-                           .data(),
-                       layout::kMarkersLength) == 0;
-}
-
 // The identity of the file at `path` (links followed, as the reader opens
 // it); false when it cannot be asked.
 bool IdentityOf(const zel::DllWString& path, Follower::Identity& identity) {
-    const platform::HANDLE handle = platform::CreateFileW(
+    const zel::osdep::Handle handle(platform::CreateFileW(
         path.Text(), platform::FILE_READ_ATTRIBUTES,
         platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.IsOpen()) {
         return false;
     }
     platform::BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = platform::GetFileInformationByHandle(handle, &info) != 0;
-    platform::CloseHandle(handle);
+    const bool known = platform::GetFileInformationByHandle(handle.Get(), &info) != 0;
     identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return known;
 }
@@ -175,7 +164,7 @@ bool Follower::Resync(zel::osdep::BinaryFile& file, std::uint32_t lost) {
         bool found = false;
         for (std::uint32_t r : matches) {
             if (exam.rows[r - 1].written) {
-                const std::uint32_t p = PositionOf(exam.capacity, exam.ring, r) + 1;
+                const std::uint32_t p = layout::PositionOf(exam.capacity, exam.ring, r) + 1;
                 if (p <= exam.ring.inUse && (!found || p > from)) {
                     from = p;
                     found = true;
@@ -273,7 +262,7 @@ bool Follower::Look() {
     }
     layout::Counters c;
     if (!sound || static_cast<std::uint64_t>(nowLength) != length || markers.empty() ||
-        !WholeMarkers(head, capacity, c)) {
+        !layout::TrustedMarkers(head, capacity, c) || c.newest == 0) {
         return Resync(file, 0);
     }
     const layout::Ring next{static_cast<std::uint32_t>(c.inUse),
@@ -281,7 +270,7 @@ bool Follower::Look() {
     // Appends since went to the rows after the newest. The newest row read
     // as it was tells that fewer than the ring holds went on.
     const std::uint32_t since =
-        static_cast<std::uint32_t>((c.newest - std::int64_t{ring.newest} + capacity) % capacity);
+        layout::RowsOnFrom(capacity, ring.newest, static_cast<std::uint32_t>(c.newest));
     if (!sameRow) {
         // A whole ring or more was written, or another file of the same
         // size took its place: the last row printed is looked for in the

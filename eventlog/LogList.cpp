@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "qv/zel/osdep/GetCommonAppDataDirectory.h"
+#include "qv/zel/osdep/Handle.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::eventlog {
@@ -67,8 +68,8 @@ int ListLogs(std::FILE* out, std::FILE* err) {
     DllWString pattern = folder;
     pattern.Append(u"\\*.html");
     platform::WIN32_FIND_DATAW entry{};
-    const platform::HANDLE search = platform::FindFirstFileW(pattern.Text(), &entry);
-    if (search == platform::INVALID_HANDLE_VALUE) {
+    zel::osdep::FindHandle search(platform::FindFirstFileW(pattern.Text(), &entry));
+    if (!search.IsOpen()) {
         if (platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND &&
             platform::GetLastError() != platform::ERROR_PATH_NOT_FOUND) {
             std::fprintf(err, "qv-eventlog: %s: cannot be listed\n", Utf8Of(folder).c_str());
@@ -82,8 +83,8 @@ int ListLogs(std::FILE* out, std::FILE* err) {
         if ((entry.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
             names.emplace_back(entry.cFileName);
         }
-    } while (platform::FindNextFileW(search, &entry));
-    platform::FindClose(search);
+    } while (platform::FindNextFileW(search.Get(), &entry));
+    search.Close();
     std::sort(names.begin(), names.end(), [](const DllWString& a, const DllWString& b) {
         return std::u16string_view(a.Text(), a.Size()) < std::u16string_view(b.Text(), b.Size());
     });

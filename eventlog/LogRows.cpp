@@ -62,17 +62,13 @@ bool ReadBlock(Source& source, std::uint64_t length, std::uint32_t capacity, std
 // the markers to `now`; more than the ring holds when the markers are not
 // a writer's over the same capacity.
 std::int64_t Overwritten(std::uint32_t capacity, const layout::Ring& ring, const char* now) {
-    const layout::Counters c = layout::ParseMarkers(now);
-    if (!layout::Fits(c) || c.capacity != capacity || c.newest == 0 ||
-        std::memcmp(now,
-                    layout::MakeMarkers(static_cast<std::uint32_t>(c.inUse),
-                                        static_cast<std::uint32_t>(c.newest), capacity)
-                        .data(),
-                    layout::kMarkersLength) != 0) {
+    layout::Counters c;
+    if (!layout::TrustedMarkers(now, capacity, c) || c.newest == 0) {
         return std::int64_t{capacity} + 1;
     }
     // Appends go to the rows after the newest: in a full ring, the oldest.
-    const std::int64_t appended = (c.newest - std::int64_t{ring.newest} + capacity) % capacity;
+    const std::int64_t appended =
+        layout::RowsOnFrom(capacity, ring.newest, static_cast<std::uint32_t>(c.newest));
     return ring.inUse == capacity ? appended : appended - (std::int64_t{capacity} - ring.inUse);
 }
 
@@ -200,16 +196,6 @@ Outcome ExamineSource(Source& source, Examined& examined, const layout::SeeRows&
     return Outcome::Changed;
 }
 
-std::uint32_t RowAt(std::uint32_t capacity, const layout::Ring& ring, std::uint32_t position) {
-    return static_cast<std::uint32_t>(
-        (std::uint64_t{ring.newest} + capacity - ring.inUse + position) % capacity + 1);
-}
-
-std::uint32_t PositionOf(std::uint32_t capacity, const layout::Ring& ring, std::uint32_t row) {
-    return static_cast<std::uint32_t>((std::uint64_t{row} + capacity - RowAt(capacity, ring, 0)) %
-                                      capacity);
-}
-
 Outcome WalkRing(Source& source, std::uint64_t length, std::uint32_t capacity,
                  const layout::Ring& ring, std::string_view markers, std::uint32_t from,
                  const RowVisit& visit, bool& moved) {
@@ -222,7 +208,7 @@ Outcome WalkRing(Source& source, std::uint64_t length, std::uint32_t capacity,
         return ReadBlock(source, length, capacity, at, count, into);
     });
     const auto blockAt = [&](std::uint32_t p, std::uint32_t& first) {
-        first = RowAt(capacity, ring, p);
+        first = layout::RowAt(capacity, ring, p);
         return std::min({kRowsPerBlock, ring.inUse - p, capacity - first + 1});
     };
     for (std::uint32_t p = from; p < ring.inUse;) {
@@ -275,16 +261,12 @@ std::optional<layout::Ring> SoundRing(Source& source, std::uint64_t length, std:
             failure = Outcome::ReadFailed;
             return std::nullopt;
         }
-        const layout::Counters c = layout::ParseMarkers(head);
-        if (!layout::Fits(c) || c.capacity != capacity || c.inUse == 0 ||
+        layout::Counters c;
+        if (!layout::TrustedMarkers(head, capacity, c) || c.inUse == 0 ||
             !layout::HoldsHeader(head)) {
             return std::nullopt;
         }
         ring = {static_cast<std::uint32_t>(c.inUse), static_cast<std::uint32_t>(c.newest)};
-        if (std::memcmp(head, layout::MakeMarkers(ring.inUse, ring.newest, capacity).data(),
-                        layout::kMarkersLength) != 0) {
-            return std::nullopt;
-        }
         char row[layout::kRowLength];
         if (!source.ReadAt(layout::RowOffset(ring.newest), row, sizeof row)) {
             failure = Outcome::ReadFailed;
@@ -298,7 +280,7 @@ std::optional<layout::Ring> SoundRing(Source& source, std::uint64_t length, std:
     // An opening takes the markers' newest row when it holds an event,
     // unless the row after it is the one highlighted alone; and a ring not
     // full as long as no row after the newest holds one.
-    const std::uint32_t next = ring.newest % capacity + 1;
+    const std::uint32_t next = layout::NextRow(capacity, ring.newest);
     const std::uint32_t last = ring.inUse == capacity ? next : capacity;
     std::vector<char> block(std::size_t{std::min(capacity, kRowsPerBlock)} * layout::kRowLength);
     for (std::uint32_t first = next; first <= last && first != ring.newest;) {

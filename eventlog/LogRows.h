@@ -76,10 +76,6 @@ struct Examined {
 // block of rows. Done, NoLog, ReadFailed or Changed.
 Outcome ExamineSource(Source& source, Examined& examined, const layout::SeeRows& seen = nullptr);
 
-// The ring's positions, oldest first (0), and the rows that stand there.
-std::uint32_t RowAt(std::uint32_t capacity, const layout::Ring& ring, std::uint32_t position);
-std::uint32_t PositionOf(std::uint32_t capacity, const layout::Ring& ring, std::uint32_t row);
-
 // Shown a row, its number and look; false stops the walk.
 using RowVisit =
     std::function<bool(const char* row, std::uint32_t number, const layout::RowLook& look)>;

@@ -43,8 +43,8 @@ std::uint32_t FirstPrinted(const Examined& examined, const std::optional<std::ui
     if (*last == 0) {
         return examined.exam.ring.inUse;
     }
-    return PositionOf(examined.exam.capacity, examined.exam.ring,
-                      order[order.size() - static_cast<std::size_t>(*last)]);
+    return layout::PositionOf(examined.exam.capacity, examined.exam.ring,
+                              order[order.size() - static_cast<std::size_t>(*last)]);
 }
 
 void WarnDamaged(const std::string& shown, std::FILE* err) {
@@ -108,9 +108,10 @@ int PrintLog(const std::string& file, const PrintOptions& options, std::FILE* ou
     const std::uint32_t from = FirstPrinted(examined, options.last);
     RowPrinter printer(options, output);
     if (!options.json) {
-        const std::uint32_t firstRow = from < examined.exam.ring.inUse
-                                           ? RowAt(examined.exam.capacity, examined.exam.ring, from)
-                                           : 0;
+        const std::uint32_t firstRow =
+            from < examined.exam.ring.inUse
+                ? layout::RowAt(examined.exam.capacity, examined.exam.ring, from)
+                : 0;
         std::size_t index = examined.order.size();
         for (std::size_t i = 0; i < examined.order.size(); ++i) {
             if (examined.order[i] == firstRow) {

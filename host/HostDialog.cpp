@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "host/HostPageContainer.h"
 #include "host/TabAccessibility.h"
 

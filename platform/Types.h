@@ -40,6 +40,7 @@ constexpr BOOL FALSE = 0;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000EU);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057U);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005U);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002U);
 
 }  // namespace qv::platform

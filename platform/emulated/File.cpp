@@ -31,7 +31,6 @@ namespace qv::platform {
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr char16_t kTempDirectory[] = u"C:\\Temp\\";
 
 std::atomic<std::uint32_t> g_tempPathError{0};

@@ -97,7 +97,6 @@ const char* FindMessage(DWORD id) {
 
 constexpr DWORD kSupportedFlags =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
-constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 15100;
 
 }  // namespace
 
@@ -113,7 +112,7 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     // The table is the neutral and English one.
     const DWORD primary = dwLanguageId & 0x3FF;
     if (dwLanguageId != 0 && primary != 0x00 && primary != 0x09) {
-        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+        SetLastError(ERROR_MUI_FILE_NOT_FOUND);
         return 0;
     }
     std::string text;

@@ -35,7 +35,7 @@
 // clang-format off
 #define QV_SEAM_CONSTANTS(X)                                                                       \
     /* Types.h */                                                                                  \
-    X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE)                     \
+    X(TRUE) X(FALSE) X(S_OK) X(E_OUTOFMEMORY) X(E_INVALIDARG) X(E_NOINTERFACE) X(E_ACCESSDENIED)   \
     /* CodePage.h, Com.h */                                                                        \
     X(CP_ACP) X(MEMCTX_TASK)                                                                       \
     /* Console.h */                                                                                \
@@ -47,7 +47,10 @@
     X(ERROR_PROC_NOT_FOUND) X(ERROR_BAD_PATHNAME) X(ERROR_MORE_DATA) X(ERROR_MR_MID_NOT_FOUND)     \
     X(ERROR_NOACCESS) X(ERROR_INVALID_FLAGS) X(ERROR_KEY_DELETED) X(ERROR_SHARING_VIOLATION)       \
     X(ERROR_LOCK_VIOLATION) X(ERROR_DISK_FULL) X(ERROR_FILE_EXISTS) X(ERROR_NOT_LOCKED)            \
-    X(ERROR_ALREADY_EXISTS)                                                                        \
+    X(ERROR_ALREADY_EXISTS) X(ERROR_TOO_MANY_OPEN_FILES) X(ERROR_BAD_FORMAT) X(ERROR_OUTOFMEMORY)  \
+    X(ERROR_INVALID_DRIVE) X(ERROR_CURRENT_DIRECTORY) X(ERROR_WRITE_PROTECT) X(ERROR_BAD_UNIT)     \
+    X(ERROR_CRC) X(ERROR_HANDLE_EOF) X(ERROR_HANDLE_DISK_FULL) X(ERROR_INVALID_NAME)               \
+    X(ERROR_MUI_FILE_NOT_FOUND)                                                                    \
     /* File.h, Library.h */                                                                        \
     X(MAX_PATH) X(INVALID_FILE_ATTRIBUTES) X(FILE_ATTRIBUTE_READONLY)                              \
     X(FILE_ATTRIBUTE_DIRECTORY) X(FILE_ATTRIBUTE_ARCHIVE) X(LOAD_WITH_ALTERED_SEARCH_PATH)         \

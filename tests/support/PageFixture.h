@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
@@ -95,7 +96,9 @@ class PageTest : public ::testing::Test {
     }
 
     QStackedWidget* Stack() const { return container->findChild<QStackedWidget*>(); }
-    int ShownPane() const { return Stack()->currentIndex(); }
+    dialog::PaneIndex ShownPane() const {
+        return static_cast<dialog::PaneIndex>(Stack()->currentIndex());
+    }
     QWidget* PaneWidget(int index) const { return Stack()->widget(index); }
 
     QDoubleSpinBox* AnalogBox() const {
@@ -129,9 +132,11 @@ class PageTest : public ::testing::Test {
                 return QString::fromLatin1(BooleanButton("True")->isChecked()    ? "True"
                                            : BooleanButton("False")->isChecked() ? "False"
                                                                                  : "none");
-            default:
-                return StringEdit()->text();
+            case dialog::kStringPane:
+            case dialog::kNoPane:
+                break;
         }
+        return StringEdit()->text();
     }
 
     host::HostDialogContext context;

@@ -44,7 +44,7 @@ _Pane* PaneOf(QWidget* widget) {
     return dynamic_cast<_Pane*>(widget);
 }
 
-QWidget* MakePane(std::int32_t index) {
+QWidget* MakePane(PaneIndex index) {
     switch (index) {
         case kAnalogPane:
             return new _AnalogPane;
@@ -52,9 +52,11 @@ QWidget* MakePane(std::int32_t index) {
             return new _BitArrayPane;
         case kBooleanPane:
             return new _BooleanPane;
-        default:
-            return new _StringPane;
+        case kStringPane:
+        case kNoPane:
+            break;
     }
+    return new _StringPane;
 }
 
 // Holds a pane's place in the stack until the pane is built, with the pane's
@@ -64,7 +66,7 @@ QWidget* MakePane(std::int32_t index) {
 // locale, the translations.
 class PaneStandIn : public QWidget {
   public:
-    explicit PaneStandIn(std::int32_t paneIndex) : index(paneIndex) {}
+    explicit PaneStandIn(PaneIndex paneIndex) : index(paneIndex) {}
 
     QSize sizeHint() const override { return Hints().hint; }
     QSize minimumSizeHint() const override { return Hints().minimum; }
@@ -129,13 +131,13 @@ class PaneStandIn : public QWidget {
         return *known;
     }
 
-    std::int32_t index;
+    PaneIndex index;
     mutable std::optional<SizeHints> known;  // while nothing they depend on changes
 };
 
 // The zero value of the pane's kind, shown for an empty text and for a text
 // that cannot be read.
-QVariant DefaultValueFor(std::int32_t index) {
+QVariant DefaultValueFor(PaneIndex index) {
     switch (index) {
         case kAnalogPane:
             return QVariant(0.0);
@@ -143,13 +145,15 @@ QVariant DefaultValueFor(std::int32_t index) {
             return QVariant(0U);
         case kBooleanPane:
             return QVariant(false);
-        default:
-            return QVariant(QString());
+        case kStringPane:
+        case kNoPane:
+            break;
     }
+    return QVariant(QString());
 }
 
 // An empty text never reaches a converter.
-QVariant TextToValue(std::int32_t index, const DllString& text) {
+QVariant TextToValue(PaneIndex index, const DllString& text) {
     if (text.IsEmpty()) {
         return DefaultValueFor(index);
     }
@@ -160,13 +164,15 @@ QVariant TextToValue(std::int32_t index, const DllString& text) {
             return QVariant(static_cast<unsigned int>(StringToUnsigned(text)));
         case kBooleanPane:
             return QVariant(zel::osdep::StringToBoolean(text, "True", "False"));
-        default:
-            return QVariant(AnsiToText(text));
+        case kStringPane:
+        case kNoPane:
+            break;
     }
+    return QVariant(AnsiToText(text));
 }
 
 // `decimals`: what the analog field shows.
-void ValueToText(std::int32_t index, const QVariant& value, int decimals, DllString& text) {
+void ValueToText(PaneIndex index, const QVariant& value, int decimals, DllString& text) {
     switch (index) {
         case kAnalogPane:
             text = AnalogToString(value.toDouble(), decimals);
@@ -181,7 +187,7 @@ void ValueToText(std::int32_t index, const QVariant& value, int decimals, DllStr
         case kStringPane:
             text = TextToAnsi(value.toString());
             break;
-        default:
+        case kNoPane:
             break;
     }
 }
@@ -257,7 +263,7 @@ const DataType* InitialValuePage::DataTypeOf(Variable& variable) {
     return FindDataType(code);
 }
 
-QWidget* InitialValuePage::Pane(std::int32_t index) const {
+QWidget* InitialValuePage::Pane(PaneIndex index) const {
     QWidget* widget = stack->widget(index);
     auto* standIn = dynamic_cast<PaneStandIn*>(widget);
     if (standIn == nullptr) {
@@ -353,7 +359,7 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
     }
 
     // The pane first puts right what it shows, so the value is the one shown.
-    const std::int32_t index = stack->currentIndex();
+    const auto index = static_cast<PaneIndex>(stack->currentIndex());
     const QVariant value = PaneOf(Pane(index))->GetValue();
     DllString text;
     const std::string* kept = index == kStringPane   ? StringPane()->KeptBytes()

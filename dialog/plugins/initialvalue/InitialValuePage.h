@@ -2,6 +2,7 @@
 // type, that shows and edits the text kept in "Initial Value:Value".
 #pragma once
 
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "qv/zel/RefCounted.h"
@@ -44,7 +45,7 @@ class InitialValuePage
     // without an editor: the one place that asks the host for the type.
     const DataType* DataTypeOf(Variable& variable);
     // The pane at the index, built on first use.
-    QWidget* Pane(std::int32_t index) const;
+    QWidget* Pane(PaneIndex index) const;
     _AnalogPane* AnalogPane() const;
     _StringPane* StringPane() const;
     // Makes the type's pane, set up for the type, current and shows the text

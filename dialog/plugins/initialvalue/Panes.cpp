@@ -29,7 +29,7 @@
 
 #include "dialog/plugins/initialvalue/AnsiText.h"
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
-#include "dialog/plugins/initialvalue/Page.h"
+#include "dialog/plugins/initialvalue/DataTypes.h"
 
 namespace qv::variable::dialog::plugins {
 

@@ -18,32 +18,16 @@ namespace {
 
 constexpr std::uint32_t kReleaseAssertionPriority = 1000;
 
-// The module's one call cycle passes here. Finding the log's folder asks
-// GetCommonAppDataDirectory, which raises a release assertion when every
-// lookup fails; with logging on, that assertion comes back to
-// AppendInternalEvent on the same thread, inside the lock (the critical
-// section lets its holder in again). This is set while the lock's holder finds
-// the log's way, to build the log or to open its file again, and the inner
-// event is dropped: the cycle ends after one turn and the outer event is
-// logged once.
-bool g_buildingLog = false;
-
-class BuildingLog {
-  public:
-    BuildingLog() { g_buildingLog = true; }
-    ~BuildingLog() { g_buildingLog = false; }
-    BuildingLog(const BuildingLog&) = delete;
-    BuildingLog& operator=(const BuildingLog&) = delete;
-};
-
 // The log of the executable, in <common application data>\ZEL\Error Logs,
 // named by the executable's name up to its first full stop, with ".html".
 // Every user can write there, so every folder the module appends to what the
 // system gives (ZEL, "Error Logs", and the maker's folder when the module
 // names it) is made when missing, refused when it is a link, and held for as
-// long as the log is in use. Null when the way cannot be held.
+// long as the log is in use. Null when the way cannot be held. A directory
+// that stands in for the one the lookups could not find is not reported
+// here: the report would go to the log being made, for the event that is
+// on its way to it.
 std::unique_ptr<InternalEventLog> MakeLog(const DllWString& executable, std::uint32_t rows) {
-    // Can come back to AppendInternalEvent (see g_buildingLog).
     const CommonAppDataPlace place = LocateCommonAppDataDirectory();
     std::vector<DllWString> appended;
     if (!place.appended.IsEmpty()) {
@@ -78,12 +62,8 @@ void AppendInternalEvent(const char* message, const char16_t* executable, const 
                          std::int32_t line, std::uint32_t rows) noexcept {
     try {
         const CriticalSectionLock locked(g_eventLogLock);
-        if (g_buildingLog) {
-            return;
-        }
         bool justMade = false;
         if (!g_internalEventLog) {
-            const BuildingLog building;
             g_internalEventLog = MakeLog(DllWString(executable), rows);
             if (!g_internalEventLog) {
                 return;

@@ -2,19 +2,20 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/File.h"
 #include "platform/Io.h"
 #include "platform/Registry.h"
-#include "qv/zel/osdep/path.h"
 #include "platform/Thread.h"
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
+#include "qv/zel/osdep/Handle.h"
 #include "qv/zel/osdep/OSException.h"
+#include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
 
@@ -75,12 +76,6 @@ int RuntimeErrorOf(platform::DWORD error) {
     }
 }
 
-// The last name of a path.
-std::u16string_view LastName(std::u16string_view path) {
-    const std::size_t slash = path.find_last_of(u"\\/");
-    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-}
-
 // Whether the open file goes by the name it was opened with. Where a system
 // follows a link at the path although asked not to, the path it resolved
 // names the link's target instead; a system that gives no answer leaves the
@@ -91,13 +86,11 @@ bool OpenedByItsOwnName(platform::HANDLE handle, const DllWString& path, const H
         const std::u16string_view name = LastName(std::u16string_view(path.Text(), path.Size()));
         return folder->HoldsFile(handle, name, unanswered);
     }
-    platform::WCHAR resolved[1024];
-    const platform::DWORD length =
-        platform::GetFinalPathNameByHandleW(handle, resolved, 1024, platform::VOLUME_NAME_DOS);
-    if (length == 0 || length >= 1024) {
+    const FinalPath resolved(handle);
+    if (resolved.View().empty()) {
         return true;
     }
-    return SameFileName(LastName(std::u16string_view(resolved, length)),
+    return SameFileName(LastName(resolved.View()),
                         LastName(std::u16string_view(path.Text(), path.Size())));
 }
 
@@ -123,24 +116,22 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         // The link itself, if the path ends in one, so that it can be refused.
         // Shared for reading and writing, not for deleting: while it is open,
         // no one removes the file or puts another in its place.
-        return platform::CreateFileW(
+        return Handle(platform::CreateFileW(
             path.Text(), access, platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
             disposition, platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OPEN_REPARSE_POINT,
-            nullptr);
+            nullptr));
     };
     const auto openAsAsked = [&] {
         if (existing == Existing::Fail) {
             return openOnce(platform::CREATE_NEW);
         }
-        platform::HANDLE found = openOnce(platform::OPEN_EXISTING);
+        Handle found = openOnce(platform::OPEN_EXISTING);
         // Created by another opener in between: opened as it is now.
-        for (int round = 0;
-             round < 2 && found == platform::INVALID_HANDLE_VALUE && missing == Missing::Create &&
-             platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
+        for (int round = 0; round < 2 && !found.IsOpen() && missing == Missing::Create &&
+                            platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND;
              ++round) {
             found = openOnce(platform::CREATE_NEW);
-            if (found == platform::INVALID_HANDLE_VALUE &&
-                platform::GetLastError() == platform::ERROR_FILE_EXISTS) {
+            if (!found.IsOpen() && platform::GetLastError() == platform::ERROR_FILE_EXISTS) {
                 found = openOnce(platform::OPEN_EXISTING);
             }
         }
@@ -149,24 +140,24 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
     // A file that lost its name while it was being opened (another file took
     // its place) is opened again, to find the one now at the path. It has no
     // name left, so it is known by its count of names, before the name check.
-    platform::HANDLE handle = platform::INVALID_HANDLE_VALUE;
+    Handle handle;
     bool replaced = false;
     bool elsewhere = false;
     for (int attempt = 0; attempt < kReplacedOpenAttempts; ++attempt) {
         handle = openAsAsked();
-        if (handle == platform::INVALID_HANDLE_VALUE) {
+        if (!handle.IsOpen()) {
             *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
             return -1;
         }
         platform::BY_HANDLE_FILE_INFORMATION info{};
         constexpr platform::DWORD kNotAFile =
             platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
-        const bool known = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
-                           platform::GetFileInformationByHandle(handle, &info);
+        const bool known = platform::GetFileType(handle.Get()) == platform::FILE_TYPE_DISK &&
+                           platform::GetFileInformationByHandle(handle.Get(), &info);
         replaced = known && info.nNumberOfLinks == 0;
         const bool plain = known && !replaced && (info.dwFileAttributes & kNotAFile) == 0 &&
                            info.nNumberOfLinks == 1;
-        if (plain && OpenedByItsOwnName(handle, path, folder)) {
+        if (plain && OpenedByItsOwnName(handle.Get(), path, folder)) {
             break;
         }
         // A plain file, but not in the folder held as it was when held: the
@@ -176,26 +167,25 @@ int BinaryFile::TryOpenPlain(const DllWString& path, Missing missing, Existing e
         if (plain && existing == Existing::Fail) {
             // Made here, and not where it was asked for: it goes again.
             platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
-            platform::SetFileInformationByHandle(handle, platform::FileDispositionInfo, &gone,
+            platform::SetFileInformationByHandle(handle.Get(), platform::FileDispositionInfo, &gone,
                                                  sizeof gone);
         }
-        platform::CloseHandle(handle);
-        handle = platform::INVALID_HANDLE_VALUE;
+        handle.Close();
         if (!replaced) {
             break;
         }
     }
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+    if (!handle.IsOpen()) {
         // Replaced at every attempt is a busy file, not a wrong one.
         *platform::_errno() = replaced || elsewhere ? EAGAIN : EACCES;
         return -1;
     }
-    const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+    const int fd = platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle.Get()),
                                              platform::kO_RDWR | platform::kO_BINARY);
     if (fd == -1) {
-        platform::CloseHandle(handle);
         return -1;
     }
+    handle.Release();  // the descriptor closes it
     descriptor = fd;
     return 0;
 }
@@ -205,26 +195,27 @@ int BinaryFile::TryOpenForReading(const DllWString& path) {
         *platform::_errno() = EINVAL;
         return -1;
     }
-    const platform::HANDLE handle = platform::CreateFileW(
+    Handle handle(platform::CreateFileW(
         path.Text(), platform::GENERIC_READ,
         platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+        nullptr, platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.IsOpen()) {
         *platform::_errno() = RuntimeErrorOf(platform::GetLastError());
         return -1;
     }
     platform::BY_HANDLE_FILE_INFORMATION info{};
-    const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
-                       platform::GetFileInformationByHandle(handle, &info) &&
+    const bool plain = platform::GetFileType(handle.Get()) == platform::FILE_TYPE_DISK &&
+                       platform::GetFileInformationByHandle(handle.Get(), &info) &&
                        (info.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
-    const int fd = plain ? platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle),
+    const int fd = plain ? platform::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle.Get()),
                                                      platform::kO_RDONLY | platform::kO_BINARY)
                          : -1;
     if (fd == -1) {
-        platform::CloseHandle(handle);
+        handle.Close();
         *platform::_errno() = EACCES;
         return -1;
     }
+    handle.Release();  // the descriptor closes it
     descriptor = fd;
     return 0;
 }
@@ -361,50 +352,45 @@ bool BinaryFile::IsNamed(const DllWString& path) {
         return false;
     }
     const auto handle = reinterpret_cast<platform::HANDLE>(platform::_get_osfhandle(descriptor));
-    const platform::HANDLE named = platform::CreateFileW(
+    const Handle named(platform::CreateFileW(
         path.Text(), platform::FILE_READ_ATTRIBUTES,
         platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
         nullptr, platform::OPEN_EXISTING,
-        platform::FILE_FLAG_OPEN_REPARSE_POINT | platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == platform::INVALID_HANDLE_VALUE) {
+        platform::FILE_FLAG_OPEN_REPARSE_POINT | platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!named.IsOpen()) {
         return false;
     }
     platform::BY_HANDLE_FILE_INFORMATION mine{};
     platform::BY_HANDLE_FILE_INFORMATION found{};
-    const bool same = platform::GetFileInformationByHandle(handle, &mine) &&
-                      platform::GetFileInformationByHandle(named, &found) &&
-                      (found.dwFileAttributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-                      mine.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
-                      mine.nFileIndexHigh == found.nFileIndexHigh &&
-                      mine.nFileIndexLow == found.nFileIndexLow;
-    platform::CloseHandle(named);
-    return same;
+    return platform::GetFileInformationByHandle(handle, &mine) &&
+           platform::GetFileInformationByHandle(named.Get(), &found) &&
+           (found.dwFileAttributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+           mine.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == found.nFileIndexHigh && mine.nFileIndexLow == found.nFileIndexLow;
 }
 
 bool BinaryFile::DeleteUnheld(const DllWString& path, const HeldFolders* folder) {
     // Shared with no one: a file another process has open is refused as a
     // sharing violation, and stays.
-    const platform::HANDLE handle = platform::CreateFileW(
+    const Handle handle(platform::CreateFileW(
         path.Text(), platform::DELETE | platform::FILE_READ_ATTRIBUTES, 0, nullptr,
-        platform::OPEN_EXISTING, platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+        platform::OPEN_EXISTING, platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.IsOpen()) {
         return false;
     }
     platform::BY_HANDLE_FILE_INFORMATION info{};
     constexpr platform::DWORD kNotAFile =
         platform::FILE_ATTRIBUTE_DIRECTORY | platform::FILE_ATTRIBUTE_REPARSE_POINT;
-    const bool plain = platform::GetFileType(handle) == platform::FILE_TYPE_DISK &&
-                       platform::GetFileInformationByHandle(handle, &info) &&
+    const bool plain = platform::GetFileType(handle.Get()) == platform::FILE_TYPE_DISK &&
+                       platform::GetFileInformationByHandle(handle.Get(), &info) &&
                        (info.dwFileAttributes & kNotAFile) == 0 && info.nNumberOfLinks == 1 &&
-                       OpenedByItsOwnName(handle, path, folder);
-    bool deleted = false;
-    if (plain) {
-        platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
-        deleted = platform::SetFileInformationByHandle(handle, platform::FileDispositionInfo, &gone,
-                                                       sizeof gone) != 0;
+                       OpenedByItsOwnName(handle.Get(), path, folder);
+    if (!plain) {
+        return false;
     }
-    platform::CloseHandle(handle);
-    return deleted;
+    platform::FILE_DISPOSITION_INFO gone{platform::TRUE};
+    return platform::SetFileInformationByHandle(handle.Get(), platform::FileDispositionInfo, &gone,
+                                                sizeof gone) != 0;
 }
 
 bool BinaryFile::Delete() {

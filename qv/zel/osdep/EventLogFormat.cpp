@@ -137,6 +137,16 @@ bool Fits(const Counters& c) {
            (c.inUse == 0 || (c.newest >= 1 && (c.inUse == c.capacity || c.inUse == c.newest)));
 }
 
+bool TrustedMarkers(const char* head, std::uint32_t capacity, Counters& c) {
+    c = ParseMarkers(head);
+    return Fits(c) && c.capacity == capacity &&
+           std::memcmp(head,
+                       MakeMarkers(static_cast<std::uint32_t>(c.inUse),
+                                   static_cast<std::uint32_t>(c.newest), capacity)
+                           .data(),
+                       kMarkersLength) == 0;
+}
+
 std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length) {
     if (length < FileLength(0)) {
         return std::nullopt;
@@ -365,7 +375,8 @@ void AppendUnescaped(std::string_view cell, std::string& out) {
 }
 
 Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<RowLook>& rows) {
-    const Counters found = ParseMarkers(head);
+    Counters found;
+    const bool markersWhole = TrustedMarkers(head, capacity, found);
     const auto markersAre = [&](const Markers& markers) {
         return std::memcmp(head, markers.data(), kMarkersLength) == 0;
     };
@@ -393,7 +404,8 @@ Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<RowL
     const std::int64_t named = found.newest;
     const bool nameFits = named >= 0 && named <= capacity;
     if (highlightedCount == 1 && nameFits &&
-        (firstHighlighted == named || firstHighlighted == named % capacity + 1)) {
+        (firstHighlighted == named ||
+         firstHighlighted == NextRow(capacity, static_cast<std::uint32_t>(named)))) {
         ring.newest = firstHighlighted;
     } else if (written(named)) {
         ring.newest = static_cast<std::uint32_t>(named);
@@ -412,10 +424,6 @@ Ring SettleRing(std::uint32_t capacity, const char* head, const std::vector<RowL
     // round. So it has when markers as a writer leaves them say so: appends
     // since a mend found older events there may have overwritten them,
     // leaving blank rows after the newest. Damaged markers are not believed.
-    const bool markersWhole =
-        Fits(found) && found.capacity == capacity &&
-        markersAre(MakeMarkers(static_cast<std::uint32_t>(found.inUse),
-                               static_cast<std::uint32_t>(found.newest), capacity));
     ring.inUse = markersWhole && found.inUse == capacity ? capacity : ring.newest;
     for (std::uint32_t r = ring.newest + 1; r <= capacity && ring.inUse != capacity; ++r) {
         if (written(r)) {
@@ -432,9 +440,8 @@ std::vector<std::uint32_t> RowsInTimeOrder(std::uint32_t capacity, const Ring& r
         return order;
     }
     order.reserve(ring.inUse);
-    const std::uint64_t start = std::uint64_t{ring.newest} + capacity - ring.inUse;
-    for (std::uint64_t i = 0; i < ring.inUse; ++i) {
-        const auto r = static_cast<std::uint32_t>((start + i) % capacity + 1);
+    for (std::uint32_t i = 0; i < ring.inUse; ++i) {
+        const std::uint32_t r = RowAt(capacity, ring, i);
         if (rows[r - 1].written) {
             order.push_back(r);
         }

@@ -213,6 +213,11 @@ Counters ParseMarkers(const char* head);
 // events until the ring is full, and the newest row is the last of them.
 bool Fits(const Counters& c);
 
+// Whether the markers in `head` (the file's first kMarkersLength bytes) can
+// be trusted: their counters, in `c`, fit a ring of `capacity` rows, and the
+// bytes are those a writer writes for them.
+bool TrustedMarkers(const char* head, std::uint32_t capacity, Counters& c);
+
 // The capacity of a file of `length` bytes, when that is a log's length.
 std::optional<std::uint32_t> CapacityOfLength(std::uint64_t length);
 
@@ -302,6 +307,32 @@ struct Ring {
     std::uint32_t inUse = 0;
     std::uint32_t newest = 0;
 };
+
+// The ring's arithmetic, for a capacity above 0. Rows 1 to capacity go round:
+// an append writes the row after the newest, which in a full ring is the
+// oldest.
+
+// The row after `row`: after the last row, and after none (0), row 1.
+constexpr std::uint32_t NextRow(std::uint32_t capacity, std::uint32_t row) {
+    return row % capacity + 1;
+}
+
+// How many rows on from row `from` row `to` lies, 0 to capacity - 1: the
+// appends that took the newest row from one to the other within a round.
+constexpr std::uint32_t RowsOnFrom(std::uint32_t capacity, std::uint32_t from, std::uint32_t to) {
+    return static_cast<std::uint32_t>((std::uint64_t{to} + capacity - from) % capacity);
+}
+
+// The row at `position` of the ring's events, oldest first (0).
+constexpr std::uint32_t RowAt(std::uint32_t capacity, const Ring& ring, std::uint32_t position) {
+    return static_cast<std::uint32_t>(
+        (std::uint64_t{ring.newest} + capacity - ring.inUse + position) % capacity + 1);
+}
+
+// The position of `row` among the ring's events, oldest first (0).
+constexpr std::uint32_t PositionOf(std::uint32_t capacity, const Ring& ring, std::uint32_t row) {
+    return RowsOnFrom(capacity, RowAt(capacity, ring, 0), row);
+}
 
 // From the markers as they stand in `head` (the file's first kMarkersLength
 // bytes) and the looks of rows 1 to capacity: the newest row is the

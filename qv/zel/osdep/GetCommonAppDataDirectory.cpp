@@ -27,6 +27,9 @@ bool ReadInstallerSetting(DllWString& directory) {
 
 DllWString GetCommonAppDataDirectory() {
     const CommonAppDataPlace place = LocateCommonAppDataDirectory();
+    if (place.fallback != nullptr) {
+        ReleaseAssert("false", place.fallback, "qv/zel/osdep/GetCommonAppDataDirectory", 61);
+    }
     return place.appended.IsEmpty() ? place.given : JoinPath(place.given, place.appended);
 }
 
@@ -46,15 +49,8 @@ CommonAppDataPlace LocateCommonAppDataDirectory() {
     if (result >= 0) {
         return {DllWString(folder), DllWString(u"Quorvane")};
     }
-
-    // The module's one call cycle: with logging on, this assertion goes to the
-    // event log, and a log that has yet to find its folder calls this function
-    // again, on this thread. AppendInternalEvent drops the assertion that the
-    // second call raises, so the cycle ends after one turn.
-    ReleaseAssert("false",
-                  "failed to get common appdata directory from both registry and SHGetFolderPath()",
-                  "qv/zel/osdep/GetCommonAppDataDirectory", 61);
-    return {GetTempDirectory(), DllWString(u"Quorvane Common App Data")};
+    return {GetTempDirectory(), DllWString(u"Quorvane Common App Data"),
+            "failed to get common appdata directory from both registry and SHGetFolderPath()"};
 }
 
 }  // namespace qv::zel::osdep

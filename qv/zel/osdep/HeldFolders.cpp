@@ -1,33 +1,16 @@
 #include "qv/zel/osdep/HeldFolders.h"
 
+#include <utility>
+
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/File.h"
-#include "platform/Thread.h"
+#include "qv/zel/osdep/Handle.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
 
 namespace {
-
-// The path the system resolved for the open file or folder; empty when it
-// gives none.
-DllWString FinalPathOf(platform::HANDLE handle) {
-    std::vector<platform::WCHAR> buffer(platform::MAX_PATH);
-    for (int round = 0; round < 3; ++round) {
-        const platform::DWORD length = platform::GetFinalPathNameByHandleW(
-            handle, buffer.data(), static_cast<platform::DWORD>(buffer.size()),
-            platform::VOLUME_NAME_DOS);
-        if (length == 0 || length > 32768) {
-            return DllWString();
-        }
-        if (length < buffer.size()) {
-            return DllWString(buffer.data(), length);
-        }
-        buffer.resize(length);  // the size it needs, terminator included
-    }
-    return DllWString();
-}
 
 // Whether `inner` is `name` directly in the folder whose final path is
 // `outer`, by final paths. Compared in place: an append asks this of its
@@ -71,11 +54,11 @@ bool SplitLastName(const DllWString& folder, DllWString& parent, DllWString& nam
     while (text.size() > 1 && separator(text.back()) && text[text.size() - 2] != u':') {
         text.remove_suffix(1);
     }
-    const std::size_t slash = text.find_last_of(u"\\/");
-    if (slash == std::u16string_view::npos || slash + 1 == text.size()) {
+    const std::u16string_view last = LastName(text);
+    if (last.size() == text.size() || last.empty()) {
         return false;
     }
-    const std::u16string_view last = text.substr(slash + 1);
+    const std::size_t slash = text.size() - last.size() - 1;
     std::u16string_view above = text.substr(0, slash);
     if (above.empty() || above.back() == u':') {
         above = text.substr(0, slash + 1);  // a root keeps its backslash
@@ -90,11 +73,17 @@ bool SplitLastName(const DllWString& folder, DllWString& parent, DllWString& nam
     return true;
 }
 
-platform::HANDLE OpenGiven(const DllWString& folder) {
-    return platform::CreateFileW(
+Handle OpenGiven(const DllWString& folder) {
+    return Handle(platform::CreateFileW(
         folder.Text(), platform::GENERIC_READ,
         platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE | platform::FILE_SHARE_DELETE,
-        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        nullptr, platform::OPEN_EXISTING, platform::FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+DllWString FinalPathOf(const Handle& handle) {
+    const FinalPath resolved(handle.Get());
+    const std::u16string_view path = resolved.View();
+    return DllWString(path.data(), static_cast<std::uint32_t>(path.size()));
 }
 
 }  // namespace
@@ -104,9 +93,6 @@ HeldFolders::~HeldFolders() {
 }
 
 void HeldFolders::Release() noexcept {
-    for (platform::HANDLE handle : handles) {
-        platform::CloseHandle(handle);
-    }
     handles.clear();
 }
 
@@ -117,11 +103,11 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
     // lets them.
     DllWString base = AsFolder(given);
     std::vector<DllWString> names;
-    platform::HANDLE handle = OpenGiven(base);
+    Handle handle = OpenGiven(base);
     // A given folder yet to be made (an installer's setting, say): the
     // deepest folder of it that exists is taken as given, and the missing
     // ones are made below it and held as the appended ones are.
-    while (handle == platform::INVALID_HANDLE_VALUE && missing == Missing::Create &&
+    while (!handle.IsOpen() && missing == Missing::Create &&
            (platform::GetLastError() == platform::ERROR_FILE_NOT_FOUND ||
             platform::GetLastError() == platform::ERROR_PATH_NOT_FOUND)) {
         DllWString parent;
@@ -133,14 +119,14 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
         base = parent;
         handle = OpenGiven(base);
     }
-    if (handle == platform::INVALID_HANDLE_VALUE) {
+    if (!handle.IsOpen()) {
         return false;
     }
     names.insert(names.end(), appended.begin(), appended.end());
     handles.reserve(names.size() + 1);
-    handles.push_back(handle);
+    handles.push_back(std::move(handle));
     DllWString folder = base;
-    DllWString resolved = FinalPathOf(handle);
+    DllWString resolved = FinalPathOf(handles.back());
     bool held = !resolved.IsEmpty();
     for (std::size_t i = 0; held && i < names.size(); ++i) {
         const DllWString& name = names[i];
@@ -150,18 +136,19 @@ bool HeldFolders::Hold(const DllWString& given, const std::vector<DllWString>& a
         }
         // The folder itself, never what a link of that name leads to; not
         // shared for deleting, so that no one renames or removes it.
-        handle = platform::CreateFileW(
+        Handle opened(platform::CreateFileW(
             folder.Text(), platform::GENERIC_READ,
             platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, nullptr,
             platform::OPEN_EXISTING,
-            platform::FILE_FLAG_BACKUP_SEMANTICS | platform::FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle == platform::INVALID_HANDLE_VALUE) {
+            platform::FILE_FLAG_BACKUP_SEMANTICS | platform::FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr));
+        if (!opened.IsOpen()) {
             held = false;
             break;
         }
-        handles.push_back(handle);
-        const DllWString inner = FinalPathOf(handle);
-        held = IsPlainFolder(handle) && IsIn(View(inner), View(resolved), View(name));
+        handles.push_back(std::move(opened));
+        const DllWString inner = FinalPathOf(handles.back());
+        held = IsPlainFolder(handles.back().Get()) && IsIn(View(inner), View(resolved), View(name));
         resolved = inner;
     }
     if (!held) {
@@ -178,27 +165,11 @@ bool HeldFolders::HoldsFile(platform::HANDLE file, std::u16string_view name,
     if (!IsHeld()) {
         return false;
     }
-    // Most paths fit the first buffer; a longer one is asked for again.
-    platform::WCHAR first[1024];
-    std::vector<platform::WCHAR> longer;
-    platform::WCHAR* text = first;
-    platform::DWORD length =
-        platform::GetFinalPathNameByHandleW(file, first, 1024, platform::VOLUME_NAME_DOS);
-    if (length >= 1024 && length <= 32768) {
-        longer.resize(length);
-        text = longer.data();
-        length = platform::GetFinalPathNameByHandleW(file, text, length, platform::VOLUME_NAME_DOS);
-        if (length >= longer.size()) {
-            return false;
-        }
-    }
-    if (length == 0) {
+    const FinalPath resolved(file);
+    if (resolved.View().empty()) {
         return unanswered == Unanswered::Held;
     }
-    if (length >= 32768) {
-        return false;
-    }
-    return IsIn(std::u16string_view(text, length), View(finalPath), name);
+    return IsIn(resolved.View(), View(finalPath), name);
 }
 
 }  // namespace qv::zel::osdep

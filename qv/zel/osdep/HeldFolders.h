@@ -11,6 +11,7 @@
 
 #include "platform/Types.h"
 #include "qv/zel/DllString.h"
+#include "qv/zel/osdep/Handle.h"
 
 namespace qv::zel::osdep {
 
@@ -46,7 +47,7 @@ class HeldFolders {
                    Unanswered unanswered = Unanswered::Refused) const;
 
   private:
-    std::vector<platform::HANDLE> handles;
+    std::vector<Handle> handles;
     DllWString path;
     DllWString finalPath;  // of the last folder, as the system resolved it
 };

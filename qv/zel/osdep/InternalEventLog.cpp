@@ -16,6 +16,7 @@
 #include "platform/File.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
+#include "qv/zel/osdep/Handle.h"
 #include "qv/zel/osdep/path.h"
 
 namespace qv::zel::osdep {
@@ -206,10 +207,8 @@ InternalEventLog::InternalEventLog(const DllWString& logPath, std::uint32_t requ
       lockPatienceMs(kLockPatienceMs),
       lockBudgetMs(kLockPatienceMs) {
     // The folder as the caller names it; a path without one is refused.
-    std::uint32_t slash = path.Size();
-    while (slash > 0 && *path.At(slash - 1) != u'\\' && *path.At(slash - 1) != u'/') {
-        --slash;
-    }
+    const auto slash = static_cast<std::uint32_t>(
+        path.Size() - LastName(std::u16string_view(path.Text(), path.Size())).size());
     if (slash > 1 && way.Hold(DllWString(path, 0, slash - 1), {}, HeldFolders::Missing::Fail)) {
         OpenFile();
     }
@@ -317,13 +316,8 @@ bool InternalEventLog::LockOpenedFile() {
 // under the log's lock; a file that a resize under way holds cannot be opened
 // for deleting, and stays. What fails is left as it is: the log goes on.
 void InternalEventLog::RemoveLeftovers() {
-    const std::uint32_t slash = [&] {
-        std::uint32_t at = path.Size();
-        while (at > 0 && *path.At(at - 1) != u'\\' && *path.At(at - 1) != u'/') {
-            --at;
-        }
-        return at;
-    }();
+    const auto slash = static_cast<std::uint32_t>(
+        path.Size() - LastName(std::u16string_view(path.Text(), path.Size())).size());
     if (slash == 0) {
         return;
     }
@@ -332,8 +326,8 @@ void InternalEventLog::RemoveLeftovers() {
     DllWString pattern(path);
     pattern.Append(u".????????????????.new");
     platform::WIN32_FIND_DATAW entry{};
-    const platform::HANDLE search = platform::FindFirstFileW(pattern.Text(), &entry);
-    if (search == platform::INVALID_HANDLE_VALUE) {
+    FindHandle search(platform::FindFirstFileW(pattern.Text(), &entry));
+    if (!search.IsOpen()) {
         return;
     }
     std::vector<DllWString> found;
@@ -344,8 +338,8 @@ void InternalEventLog::RemoveLeftovers() {
             IsReplacementName(name, std::u16string_view(logName.Text(), logName.Size()))) {
             found.push_back(JoinPath(folder, DllWString(entry.cFileName)));
         }
-    } while (platform::FindNextFileW(search, &entry));
-    platform::FindClose(search);
+    } while (platform::FindNextFileW(search.Get(), &entry));
+    search.Close();
     for (const DllWString& leftover : found) {
         BinaryFile::DeleteUnheld(leftover, &way);
     }
@@ -436,16 +430,14 @@ InternalEventLog::Settled InternalEventLog::Settle(Replacement replacement) {
 // as a writer leaves them, with counters that fit the file, the header, the
 // footer, the newest row and the next one.
 bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
-    const layout::Counters c = layout::ParseMarkers(head);
-    if (!layout::Fits(c) || c.capacity != capacity || !layout::HoldsHeader(head)) {
+    layout::Counters c;
+    if (!layout::TrustedMarkers(head, capacity, c) || !layout::HoldsHeader(head)) {
         return false;
     }
     const auto inUse = static_cast<std::uint32_t>(c.inUse);
     const auto newest = static_cast<std::uint32_t>(c.newest);
-    const layout::Markers exact = layout::MakeMarkers(inUse, newest, capacity);
     char footer[layout::kFooter.size()];
-    if (!SameMarkers(head, exact) ||
-        !ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
+    if (!ReadAt(file, layout::FileLength(capacity) - sizeof footer, footer, sizeof footer) ||
         !layout::IsFooter(footer)) {
         return false;
     }
@@ -455,7 +447,7 @@ bool InternalEventLog::LooksIntact(std::uint32_t capacity, const char* head) {
                                                                   : layout::RowRole::Older))) {
         return false;
     }
-    const std::uint32_t next = newest % capacity + 1;
+    const std::uint32_t next = layout::NextRow(capacity, newest);
     if (!ReadRows(next, 1, row.data()) || !layout::RowIsExact(row.data(), layout::RowRole::Older) ||
         layout::LookAtRow(row.data()).written != (inUse == capacity)) {
         return false;
@@ -645,9 +637,10 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     // the path any more: a row written there would be reported written and
     // be in no log that another process makes at the path meanwhile. The
     // next event opens what stands there then.
-    // Where it is, asked before the lock: the answer takes the system several
-    // calls, and a move can come at any moment either way. Its names and
-    // length, asked under the lock in one call.
+    // Where the file is: asked first, outside the lock, which then covers the
+    // append's own calls alone (the answer takes the system several, and a
+    // move can come at any moment, lock or no lock). Its names and length:
+    // asked in one call under the lock.
     if (!file.StillNamed(path, &way)) {
         file.Close();
         retryOpen = true;
@@ -694,7 +687,7 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
         return true;
     }
 
-    const std::uint32_t nextNewest = newestRow + 1 > rowCapacity ? 1 : newestRow + 1;
+    const std::uint32_t nextNewest = layout::NextRow(rowCapacity, newestRow);
     const std::uint32_t nextInUse = rowsInUse < rowCapacity ? rowsInUse + 1 : rowsInUse;
     const layout::Markers markers = layout::MakeMarkers(nextInUse, nextNewest, rowCapacity);
     const std::array<char, layout::kRowLength> row =

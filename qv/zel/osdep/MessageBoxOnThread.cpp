@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Thread.h"
+#include "qv/zel/osdep/Handle.h"
 
 namespace qv::zel::osdep {
 
@@ -30,13 +31,12 @@ int MessageBoxOnThread(platform::HWND owner, const char* text, const char* capti
     if (thread == 0) {
         return 0;
     }
-    const auto handle = reinterpret_cast<platform::HANDLE>(thread);
-    platform::WaitForSingleObject(handle, platform::INFINITE);
+    const Handle handle(reinterpret_cast<platform::HANDLE>(thread));
+    platform::WaitForSingleObject(handle.Get(), platform::INFINITE);
     platform::DWORD exitCode = 0;
-    if (!platform::GetExitCodeThread(handle, &exitCode)) {
+    if (!platform::GetExitCodeThread(handle.Get(), &exitCode)) {
         exitCode = 0;
     }
-    platform::CloseHandle(handle);
     return static_cast<int>(exitCode);
 }
 

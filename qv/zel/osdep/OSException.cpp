@@ -1,5 +1,7 @@
 #include "qv/zel/osdep/OSException.h"
 
+#include <cerrno>
+
 #include "platform/CRuntime.h"
 #include "platform/Error.h"
 #include "platform/Message.h"
@@ -41,7 +43,7 @@ std::int32_t PosixError::GetErrorCode() const noexcept {
     switch (osErrorCode) {
         case 0:
             return 0;
-        case 2:  // ENOENT
+        case ENOENT:
             return 7;
         default:
             return 42;
@@ -105,39 +107,40 @@ void WinError::LoadSystemText() {
 }
 
 std::int32_t WinError::GetErrorCode() const noexcept {
-    switch (osErrorCode) {
-        case 0:  // ERROR_SUCCESS
+    using namespace platform;
+    switch (static_cast<DWORD>(osErrorCode)) {
+        case ERROR_SUCCESS:
             return 0;
-        case 2:   // ERROR_FILE_NOT_FOUND
-        case 3:   // ERROR_PATH_NOT_FOUND
-        case 15:  // ERROR_INVALID_DRIVE
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
             return 7;
-        case 4:  // ERROR_TOO_MANY_OPEN_FILES
+        case ERROR_TOO_MANY_OPEN_FILES:
             return 11;
-        case 5:  // ERROR_ACCESS_DENIED: the HRESULT E_ACCESSDENIED
-            return static_cast<std::int32_t>(0x80070005U);
-        case 6:   // ERROR_INVALID_HANDLE
-        case 87:  // ERROR_INVALID_PARAMETER
+        case ERROR_ACCESS_DENIED:
+            return static_cast<std::int32_t>(E_ACCESSDENIED);
+        case ERROR_INVALID_HANDLE:
+        case ERROR_INVALID_PARAMETER:
             return 1;
-        case 8:   // ERROR_NOT_ENOUGH_MEMORY
-        case 14:  // ERROR_OUTOFMEMORY
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
             return 2;
-        case 11:  // ERROR_BAD_FORMAT
+        case ERROR_BAD_FORMAT:
             return 23;
-        case 16:  // ERROR_CURRENT_DIRECTORY
-        case 19:  // ERROR_WRITE_PROTECT
-        case 32:  // ERROR_SHARING_VIOLATION
-        case 33:  // ERROR_LOCK_VIOLATION
+        case ERROR_CURRENT_DIRECTORY:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
             return 8;
-        case 20:  // ERROR_BAD_UNIT
+        case ERROR_BAD_UNIT:
             return 37;
-        case 23:  // ERROR_CRC
+        case ERROR_CRC:
             return -508;
-        case 38:  // ERROR_HANDLE_EOF
+        case ERROR_HANDLE_EOF:
             return 4;
-        case 39:  // ERROR_HANDLE_DISK_FULL
+        case ERROR_HANDLE_DISK_FULL:
             return 9;
-        case 80:  // ERROR_FILE_EXISTS
+        case ERROR_FILE_EXISTS:
             return -98;
         default:
             return 42;

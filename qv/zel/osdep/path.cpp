@@ -97,6 +97,11 @@ bool SameFileName(std::u16string_view a, std::u16string_view b) {
                                           platform::TRUE) == platform::CSTR_EQUAL;
 }
 
+std::u16string_view LastName(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
 DllWString GetFileName(const DllWString& path) {
     const std::uint32_t size = path.Size();
     const char16_t* text = path.Text();

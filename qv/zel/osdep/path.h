@@ -20,6 +20,10 @@ DllWString JoinPath(const DllWString& base, const DllWString& relative);
 // bare drive such as "C:".
 DllWString GetFileName(const DllWString& path);
 
+// The last name of a path: what follows its last backslash or slash, as the
+// file system takes either (all of it without one).
+std::u16string_view LastName(std::u16string_view path);
+
 // Whether two names or final paths name the same file, as the file system
 // compares them: unit by unit, each letter of either case alike over all of
 // Unicode (Ü and ü, Σ and σ).

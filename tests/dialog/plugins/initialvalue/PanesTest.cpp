@@ -35,7 +35,7 @@
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
-#include "dialog/plugins/initialvalue/Page.h"
+#include "dialog/plugins/initialvalue/DataTypes.h"
 #include "support/QtApplication.h"
 #include "support/VirtualSlot.h"
 

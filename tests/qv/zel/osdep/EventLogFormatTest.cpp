@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/EventLogFiles.h"
 
@@ -58,6 +60,66 @@ TEST(EventLogFormatTest, OnlyCountersOfARingFit) {
     EXPECT_FALSE(layout::Fits({2, 1, 3}));  // not full, yet the newest is not the last
     EXPECT_FALSE(layout::Fits({1, 0, 3}));
     EXPECT_FALSE(layout::Fits({0, 0, 100000}));
+}
+
+// Positions count the ring's events oldest first; appends go to the row
+// after the newest, over the oldest once the ring is full.
+TEST(EventLogFormatTest, RingArithmetic) {
+    struct Case {
+        std::uint32_t capacity;
+        layout::Ring ring;
+        std::vector<std::uint32_t> rows;  // at positions 0, 1, ...
+        std::uint32_t next;
+    };
+    const Case cases[] = {
+        {1, {0, 0}, {}, 1},
+        {1, {1, 1}, {1}, 1},
+        {5, {0, 0}, {}, 1},
+        {5, {3, 3}, {1, 2, 3}, 4},
+        {5, {5, 5}, {1, 2, 3, 4, 5}, 1},
+        {5, {5, 2}, {3, 4, 5, 1, 2}, 3},
+        {5, {5, 1}, {2, 3, 4, 5, 1}, 2},
+        {99999, {99999, 99998}, {99999, 1, 2}, 99999},  // the first three
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.capacity << ": " << c.ring.inUse << ", " << c.ring.newest);
+        EXPECT_EQ(layout::NextRow(c.capacity, c.ring.newest), c.next);
+        EXPECT_EQ(layout::RowsOnFrom(c.capacity, c.ring.newest, c.next), c.capacity == 1 ? 0U : 1U);
+        for (std::uint32_t p = 0; p < c.rows.size(); ++p) {
+            EXPECT_EQ(layout::RowAt(c.capacity, c.ring, p), c.rows[p]) << p;
+            EXPECT_EQ(layout::PositionOf(c.capacity, c.ring, c.rows[p]), p) << p;
+        }
+    }
+    // Appends that took the newest row from 4 to 2 of 5 went round.
+    EXPECT_EQ(layout::RowsOnFrom(5, 4, 2), 3U);
+    EXPECT_EQ(layout::RowsOnFrom(99999, 99999, 1), 1U);
+}
+
+// Markers are trusted when their counters fit the ring and their bytes are
+// exactly a writer's: a number written otherwise reads the same but is not.
+TEST(EventLogFormatTest, OnlyAWritersMarkersAreTrusted) {
+    struct Case {
+        std::string markers;
+        std::uint32_t capacity;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {Marker(2) + Marker(2) + Marker(5), 5, true},
+        {Marker(5) + Marker(3) + Marker(5), 5, true},
+        {Marker(0) + Marker(0) + Marker(5), 5, true},
+        {Marker(2) + Marker(2) + Marker(5), 4, false},          // another capacity
+        {Marker(2) + Marker(1) + Marker(5), 5, false},          // counters no ring has
+        {FieldMarker("02") + Marker(2) + Marker(5), 5, false},  // digits not a writer's
+        {FieldMarker(" 2") + Marker(2) + Marker(5), 5, false},
+        {Marker(2) + Marker(2) + FieldMarker("5x"), 5, false},
+    };
+    for (const Case& c : cases) {
+        layout::Counters read;
+        EXPECT_EQ(layout::TrustedMarkers(Head(c.markers).c_str(), c.capacity, read), c.trusted)
+            << c.markers;
+        EXPECT_EQ(read.capacity, 5) << c.markers;
+    }
 }
 
 TEST(EventLogFormatTest, CapacityComesFromALengthOfWholeRows) {

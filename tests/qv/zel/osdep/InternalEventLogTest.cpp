@@ -20,13 +20,12 @@
 #include "qv/zel/osdep/BinaryFile.h"
 #include "support/EventLogFiles.h"
 #include "support/EventLogShape.h"
-#include "support/Platform.h"
 #include "support/ScratchFolder.h"
+#include "support/WineDifference.h"
 
 namespace {
 
 using namespace qv::test::eventlog;
-using qv::test::UnderWine;
 using qv::zel::DllWString;
 using qv::zel::osdep::AbsTime;
 using qv::zel::osdep::AbsTimeMin;
@@ -718,21 +717,21 @@ TEST_F(InternalEventLogTest, OnlyARegularFileWithOneNameIsALog) {
         SCOPED_TRACE(c.what);
         WriteBytes(elsewhere, "33 bytes that are not the log...");
         fs::remove_all(host);
+        bool made = true;
         try {
             c.make(host, target);
         } catch (const fs::filesystem_error& e) {
-            // Wine makes no symbolic links; the host makes these two for the
-            // Windows build (LinkedLog.cmake).
-            if (UnderWine() && c.symbolic) {
-                std::printf("[   NOTE   ] %s: made on the host instead (%s)\n", c.what, e.what());
-                continue;
-            }
-            FAIL() << e.what();
+            made = false;
+            std::printf("[   NOTE   ] %s not made: %s\n", c.what, e.what());
         }
+        // The host makes the links for the Windows build (LinkedLog.cmake).
+        ASSERT_EQ(made, !c.symbolic ||
+                            qv::test::AsDocumented(true, false, "Wine makes no symbolic links"));
         {
+            // With nothing in the way the log makes a file of its own.
             InternalEventLog log = Open(3);
-            EXPECT_FALSE(log.IsOpen());
-            EXPECT_FALSE(Log(log, "nowhere"));
+            EXPECT_EQ(log.IsOpen(), !made);
+            EXPECT_EQ(Log(log, "nowhere"), !made);
         }
         EXPECT_EQ(ReadBytes(elsewhere), "33 bytes that are not the log...");
         EXPECT_FALSE(fs::exists(target.string() + ".missing"));

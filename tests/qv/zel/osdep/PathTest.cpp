@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/File.h"
 #include "qv/zel/AccessDenied.h"
@@ -115,6 +116,25 @@ TEST(PathTest, GetFileName) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(GetFileName(DllWString(c.path))), std::u16string(c.name));
+    }
+}
+
+// Beside the published GetFileName: a slash parts names too, and a drive
+// alone is no folder's name only where a separator says so.
+TEST(PathTest, LastName) {
+    struct Case {
+        std::u16string_view path;
+        std::u16string_view name;
+    };
+    const Case cases[] = {
+        {u"C:\\a\\b.html", u"b.html"}, {u"C:/a/b.html", u"b.html"},
+        {u"C:\\a/b\\c", u"c"},         {u"C:\\a\\", u""},
+        {u"b.html", u"b.html"},        {u"", u""},
+        {u"\\\\srv\\share", u"share"}, {u"C:", u"C:"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::u16string(qv::zel::osdep::LastName(c.path)), std::u16string(c.name))
+            << std::string(c.path.begin(), c.path.end());
     }
 }
 

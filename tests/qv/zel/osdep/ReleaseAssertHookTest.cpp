@@ -165,8 +165,8 @@ TEST_F(ReleaseAssertHookTest, SeveralThreadsMayShowBoxesAtOnce) {
 }
 
 // Both lookups of the directory failing raise the lookup's own assertion;
-// in mode 2 the log asks the same lookup for its directory while it builds
-// itself. The inner report is dropped, the outer one logged once.
+// in mode 2 the log asks for its directory while it builds itself, by the
+// locating alone, which reports nothing: the one report is logged once.
 TEST_F(ReleaseAssertHookTest, TheLookupsReportInModeTwoEndsAndIsLoggedOnce) {
     settings->SetDword(u"ShowReleaseAsserts", 2);
     qv::platform::RegDeleteValueW(installer.Handle(), u"QVPUBAPPDATADIR");
@@ -206,6 +206,23 @@ TEST_F(ReleaseAssertHookTest, TheLookupsReportInModeOneIsOneBox) {
     EXPECT_NE(boxes.Calls()[0].text.find("    File: qv/zel/osdep/GetCommonAppDataDirectory\n"
                                          "    Line: 61\n"),
               std::string::npos);
+}
+
+// Locating the directory reports nothing itself: a directory that stands in
+// comes with the reason, for the caller to report.
+TEST_F(ReleaseAssertHookTest, LocatingTheDirectoryLeavesTheReportToItsCaller) {
+    settings->SetDword(u"ShowReleaseAsserts", 1);
+    qv::platform::RegDeleteValueW(installer.Handle(), u"QVPUBAPPDATADIR");
+    emu::ScopedMessageBoxCapture boxes;
+    EXPECT_EQ(qv::zel::osdep::LocateCommonAppDataDirectory().fallback, nullptr);
+    emu::FailShellFolder(true, true);
+    const qv::zel::osdep::CommonAppDataPlace place = qv::zel::osdep::LocateCommonAppDataDirectory();
+    ASSERT_NE(place.fallback, nullptr);
+    EXPECT_STREQ(place.fallback,
+                 "failed to get common appdata directory from both registry and SHGetFolderPath()");
+    EXPECT_EQ(std::u16string(place.appended.Text(), place.appended.Size()),
+              u"Quorvane Common App Data");
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 // Whatever runs out, the assertion returns, leaks nothing, and the module
