@@ -24,15 +24,20 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/Page.h"
 #include "host/HostObjects.h"
 #include "host/HostPageContainer.h"
 #include "host/PageModule.h"
+#include "platform/Error.h"
+#include "platform/Registry.h"
 #include "platform/emulated/Hooks.h"
+#include "qv/zel/DllString.h"
 
 namespace {
 
@@ -113,8 +118,9 @@ struct PageOnHost {
     HostPageContainer container{context};
 };
 
-// A new page in a new container: GetInterface, SetupWidget with its four
-// panes, and the container's destruction.
+// A new page in a new container: GetInterface, SetupWidget (its stack, with
+// a stand-in for each pane, which is built when its type is first shown), and
+// the container's destruction.
 void BM_SetupWidget(benchmark::State& state) {
     Module();
     HostDialogContext context;
@@ -159,7 +165,8 @@ QGroupBox* TwoButtons(QRadioButton*& trueButton, QRadioButton*& falseButton) {
     return group;
 }
 
-// The same widget tree in a plain container, and its destruction.
+// The four panes built at once in plain Qt, in a plain container, and its
+// destruction: what a set-up that built every pane would cost at the least.
 void BM_SetupWidgetPlainQt(benchmark::State& state) {
     Module();
     for (auto _ : state) {
@@ -186,11 +193,113 @@ void BM_SetupWidgetPlainQt(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupWidgetPlainQt)->Unit(benchmark::kMicrosecond);
 
+// A warm page open, as the host's dialog opens the page: GetInterface,
+// SetupWidget, LoadVariable of a variable of the type code given, the
+// container's first show, and its destruction.
+void BM_PageOpen(benchmark::State& state) {
+    Module();
+    const auto type = static_cast<std::int32_t>(state.range(0));
+    HostDialogContext context;
+    context.StopRecording();
+    HostVariable variable(type);
+    variable.log.StopRecording();
+    variable.AddGroup("Initial Value");
+    variable.SetText("Initial Value:Value", TextFor(type));
+    for (auto _ : state) {
+        PageReference page = NewPage();
+        auto container = std::make_unique<HostPageContainer>(context);
+        page->SetupWidget(*container);
+        page->LoadVariable(variable);
+        container->show();
+        container.reset();
+        context.events.StopDelivering();
+    }
+}
+
+// One bare editor of the type in plain Qt, set up for the type with the
+// value, in a plain container, shown and destroyed.
+void BM_PageOpenPlainQt(benchmark::State& state) {
+    Module();
+    const auto type = static_cast<std::int32_t>(state.range(0));
+    const dialog::DataType* setUp = dialog::FindDataType(type);
+    for (auto _ : state) {
+        auto container = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout;
+        switch (setUp->pane) {
+            case dialog::kAnalogPane: {
+                auto* box = new QDoubleSpinBox;
+                box->setDecimals(setUp->decimals);
+                box->setSingleStep(setUp->step);
+                box->setRange(setUp->minimum, setUp->maximum);
+                box->setValue(-2.5);
+                layout->addWidget(box);
+                break;
+            }
+            case dialog::kBitArrayPane: {
+                auto* box = new HexSpinBox;
+                box->setValue(3735928559U);
+                layout->addWidget(box);
+                break;
+            }
+            case dialog::kBooleanPane: {
+                QRadioButton* trueButton = nullptr;
+                QRadioButton* falseButton = nullptr;
+                layout->addWidget(TwoButtons(trueButton, falseButton));
+                trueButton->setChecked(true);
+                break;
+            }
+            default:
+                layout->addWidget(new QLineEdit(QStringLiteral("a value")));
+                break;
+        }
+        container->setLayout(layout);
+        container->show();
+        container.reset();
+    }
+}
+
+void PageOpenTypes(benchmark::internal::Benchmark* b) {
+    b->Arg(dialog::kTypeFloat64)
+        ->Arg(dialog::kTypeInt8)
+        ->Arg(dialog::kTypeBitArray)
+        ->Arg(dialog::kTypeBoolean)
+        ->Arg(dialog::kTypeString)
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_PageOpen)->Apply(PageOpenTypes);
+BENCHMARK(BM_PageOpenPlainQt)->Apply(PageOpenTypes);
+
+// One page per text for the whole program, its text shown once before it is
+// measured: the benchmark library calls a benchmark once per repetition, and
+// the first show of a long text (its layout) is a figure of its own,
+// BM_FirstShowLongString. Kept until the process ends, as the module is.
+PageOnHost& WarmPage(std::int32_t type, const std::string& text) {
+    static auto* pages = new std::map<std::pair<std::int32_t, std::string>, PageOnHost*>;
+    PageOnHost*& page = (*pages)[{type, text}];
+    if (page == nullptr) {
+        page = new PageOnHost(type, text);
+        page->page->LoadVariable(page->variable);
+    }
+    return *page;
+}
+
+// The same for a plain line edit holding the text.
+QLineEdit& WarmEdit(const std::string& text) {
+    static auto* edits = new std::map<std::string, QLineEdit*>;
+    QLineEdit*& edit = (*edits)[text];
+    if (edit == nullptr) {
+        edit = new QLineEdit;
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        edit->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    }
+    return *edit;
+}
+
 // LoadVariable then StoreVariable on a set-up page, for a variable of the
 // type code given.
 void BM_LoadStore(benchmark::State& state) {
     const auto type = static_cast<std::int32_t>(state.range(0));
-    PageOnHost host(type, TextFor(type));
+    PageOnHost& host = WarmPage(type, TextFor(type));
     const auto before = qv::platform::emulated::AllocationRequests();
     for (auto _ : state) {
         host.page->LoadVariable(host.variable);
@@ -240,11 +349,26 @@ void BM_LoadStorePlainQt(benchmark::State& state) {
             QRadioButton* trueButton = nullptr;
             QRadioButton* falseButton = nullptr;
             std::unique_ptr<QGroupBox> group(TwoButtons(trueButton, falseButton));
+            // The two buttons convert next to nothing, so the reference also
+            // makes the host conversions that the page makes: the stored text
+            // read from the host's variable into a module string and the
+            // answer written back from one, each under its key.
+            HostVariable variable(type);
+            variable.log.StopRecording();
+            variable.AddGroup("Initial Value");
+            variable.SetText("Initial Value:Value", text);
             for (auto _ : state) {
-                const bool value = bytes.compare("true", Qt::CaseInsensitive) == 0;
+                qv::zel::DllString read;
+                variable.GetProperty(qv::zel::DllString("Initial Value:Value"), read);
+                const bool value =
+                    QByteArray::fromRawData(read.Text(), static_cast<int>(read.Size()))
+                        .compare("true", Qt::CaseInsensitive) == 0;
                 (value ? trueButton : falseButton)->setChecked(true);
-                stored = trueButton->isChecked() ? "True" : "False";
+                variable.SetProperty(
+                    qv::zel::DllString("Initial Value:Value"),
+                    qv::zel::DllString(trueButton->isChecked() ? "True" : "False"));
             }
+            stored = variable.Text("Initial Value:Value").value_or("");
             break;
         }
         default: {
@@ -271,41 +395,129 @@ void LoadStoreTypes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LoadStore)->Apply(LoadStoreTypes);
 BENCHMARK(BM_LoadStorePlainQt)->Apply(LoadStoreTypes);
+// A type without an editor (12): the load reports it by a release assertion,
+// which reads its setting from the registry every time; the store writes
+// nothing.
+BENCHMARK(BM_LoadStore)->Arg(12)->Unit(benchmark::kMicrosecond);
 
+// The registry calls that one release assertion makes to read its setting:
+// the key opened read-only (it is missing here, as on a machine where no one
+// asked for reports), its value's size and data read and the key closed when
+// it is there.
+void BM_AssertSettingCalls(benchmark::State& state) {
+    namespace platform = qv::platform;
+    for (auto _ : state) {
+        platform::HKEY key = nullptr;
+        if (platform::RegOpenKeyExW(platform::HKEY_LOCAL_MACHINE,
+                                    u"Software\\Quorvane\\Common\\ZEL Shared", 0, 0x20009,
+                                    &key) == platform::ERROR_SUCCESS) {
+            platform::DWORD size = 0;
+            platform::RegQueryValueExW(key, u"ShowReleaseAsserts", nullptr, nullptr, nullptr,
+                                       &size);
+            platform::DWORD type = 0;
+            platform::DWORD value = 0;
+            size = sizeof value;
+            platform::RegQueryValueExW(key, u"ShowReleaseAsserts", nullptr, &type,
+                                       reinterpret_cast<platform::BYTE*>(&value), &size);
+            platform::RegCloseKey(key);
+        }
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_AssertSettingCalls)->Unit(benchmark::kMicrosecond);
+
+// A long text of one character repeated: the second argument chooses it, 0
+// an ASCII letter, 1 e with acute (0xE9 in the ANSI code page, as in Latin-1).
 std::string LongText(benchmark::State& state) {
-    return std::string(static_cast<std::size_t>(state.range(0)), 'x');
+    return std::string(static_cast<std::size_t>(state.range(0)),
+                       state.range(1) == 0 ? 'x' : '\xE9');
 }
 
-// The string pane with a long text: 64 KiB and 1 MiB.
+// The string pane with a long text, 64 KiB and 1 MiB, shown before: the load
+// replaces it with the same text.
 void BM_LoadStoreLongString(benchmark::State& state) {
     const std::string text = LongText(state);
-    PageOnHost host(dialog::kTypeString, text);
+    PageOnHost& host = WarmPage(dialog::kTypeString, text);
     for (auto _ : state) {
         host.page->LoadVariable(host.variable);
         host.page->StoreVariable(host.variable, true);
     }
+    if (host.variable.Text("Initial Value:Value") != text) {
+        state.SkipWithError("the stored text changed");
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// Qt's fromLatin1, setText and toLatin1 on the same editor.
+// Qt's fromLatin1, setText, text and toLatin1 on one editor that showed the
+// text before.
 void BM_LoadStoreLongStringPlainQt(benchmark::State& state) {
     Module();
     const std::string text = LongText(state);
     std::string stored;
-    QLineEdit edit;
-    edit.setMaxLength(std::numeric_limits<int>::max());
+    QLineEdit& edit = WarmEdit(text);
     for (auto _ : state) {
         edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
         const QByteArray result = edit.text().toLatin1();
         stored.assign(result.constData(), static_cast<std::size_t>(result.size()));
     }
+    if (stored != text) {
+        state.SkipWithError("the stored text changed");
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_LoadStoreLongString)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadStoreLongStringPlainQt)
-    ->Arg(64 << 10)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMicrosecond);
+
+void LongStrings(benchmark::internal::Benchmark* b) {
+    b->Args({64 << 10, 0})->Args({1 << 20, 0})->Args({1 << 20, 1})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_LoadStoreLongString)->Apply(LongStrings);
+BENCHMARK(BM_LoadStoreLongStringPlainQt)->Apply(LongStrings);
+
+// The first load of a 1 MiB text on a new page: the page and its container
+// are made and destroyed outside the timing.
+void BM_FirstShowLongString(benchmark::State& state) {
+    const std::string text = LongText(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<PageOnHost>(dialog::kTypeString, text);
+        state.ResumeTiming();
+        host->page->LoadVariable(host->variable);
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The first setText of the same text on a new line edit in a pane, as the
+// page's; made and destroyed outside the timing.
+void BM_FirstShowLongStringPlainQt(benchmark::State& state) {
+    Module();
+    const std::string text = LongText(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = std::make_unique<QWidget>();
+        auto* edit = new QLineEdit;
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        auto* stack = new QStackedWidget;
+        stack->addWidget(CaptionedEditor(edit));
+        auto* layout = new QHBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stack, 0, Qt::AlignTop);
+        container->setLayout(layout);
+        state.ResumeTiming();
+        edit->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+        state.PauseTiming();
+        container.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShowLongString)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShowLongStringPlainQt)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One character typed in the middle of a long text and taken out again with
 // Backspace; the second argument chooses it: 0 an ASCII letter, 1 e with
@@ -322,8 +534,12 @@ QString TypedFor(benchmark::State& state) {
     return state.range(1) == 0 ? QStringLiteral("y") : QString(QChar(0x00E9));
 }
 
+std::string AsciiText(benchmark::State& state) {
+    return std::string(static_cast<std::size_t>(state.range(0)), 'x');
+}
+
 void BM_EditLongString(benchmark::State& state) {
-    const std::string text = LongText(state);
+    const std::string text = AsciiText(state);
     PageOnHost host(dialog::kTypeString, text);
     host.page->LoadVariable(host.variable);
     QLineEdit* edit = host.StringEdit();
@@ -340,7 +556,7 @@ void BM_EditLongString(benchmark::State& state) {
 // The same edits in a plain line edit, which checks nothing.
 void BM_EditLongStringPlainQt(benchmark::State& state) {
     Module();
-    const std::string text = LongText(state);
+    const std::string text = AsciiText(state);
     QLineEdit edit;
     edit.setMaxLength(std::numeric_limits<int>::max());
     edit.setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));

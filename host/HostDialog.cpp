@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QList>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeySequence>
@@ -55,6 +57,24 @@ QWidget* FirstEditor(QWidget* page) {
         return widget;
     }
     return first;
+}
+
+// Assistive tools list a widget's children in the order they were made, the
+// button box's in the order of its flags (OK, Cancel, Help, Apply), while the
+// box lays them out, and chains them for Tab, in the style's order. Raising a
+// child moves it to the end of that list: raised in Tab order, the buttons are
+// listed as they are met.
+void ListButtonsInTabOrder(QDialogButtonBox* box) {
+    const QList<QAbstractButton*> buttons = box->buttons();
+    qsizetype raised = 0;
+    for (QWidget* widget = box->nextInFocusChain(); widget != box && raised < buttons.size();
+         widget = widget->nextInFocusChain()) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button != nullptr && buttons.contains(button)) {
+            button->raise();
+            ++raised;
+        }
+    }
 }
 
 }  // namespace
@@ -140,6 +160,7 @@ HostDialog::HostDialog(variable::dialog::QtPage& shownPage, HostVariable& shownV
     layout->addWidget(tabs, 1);
     layout->addWidget(buttons);
     setLayout(layout);
+    ListButtonsInTabOrder(buttons);
 
     connect(typeSelector, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { ChangeDataType(typeSelector->itemData(index).toInt()); });

@@ -52,4 +52,12 @@ QString TranslationsFolder() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
 }
 
+QLocale UiLocale(const QLocale& formats, const QString& uiLanguage) {
+    const QLocale language(uiLanguage);
+    const bool same = formats.language() == language.language() &&
+                      formats.decimalPoint() == language.decimalPoint() &&
+                      formats.groupSeparator() == language.groupSeparator();
+    return uiLanguage.isEmpty() || same ? formats : language;
+}
+
 }  // namespace qv::host

@@ -33,4 +33,10 @@ class HostTranslations {
 // The folder beside the demo host that holds the catalogues.
 QString TranslationsFolder();
 
+// The locale the dialog writes and reads numbers in: that of the UI language,
+// whose words it shows. `formats` (the system's, with the user's own settings)
+// when it writes numbers as that language does, else the language's own (on
+// Linux the UI language may be German while LC_NUMERIC is English).
+QLocale UiLocale(const QLocale& formats, const QString& uiLanguage);
+
 }  // namespace qv::host

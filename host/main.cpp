@@ -361,6 +361,9 @@ int main(int argc, char** argv) {
     // stays the same in every language.
     const qv::host::HostTranslations translations(QLocale::system(),
                                                   qv::host::TranslationsFolder());
+    // Numbers as the words: the page's fields read and write them so.
+    QLocale::setDefault(
+        qv::host::UiLocale(QLocale::system(), QLocale::system().uiLanguages().value(0)));
     try {
         return Run(options, tryDisplay);
     } catch (const UsageError& error) {

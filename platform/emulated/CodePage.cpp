@@ -186,32 +186,96 @@ constexpr ByteTable MakeDecodeTable(UINT page) {
 constexpr ByteTable k1252Decode = MakeDecodeTable(kAnsi);
 constexpr ByteTable k20127Decode = MakeDecodeTable(kAscii);
 
-// Every byte decodes to one unit, so the text goes straight into `out`. Runs
-// of ASCII, which both pages read as themselves, are widened eight at a time.
-void DecodeSingleByte(UINT page, const unsigned char* in, std::size_t n, WCHAR* out) {
-    const ByteTable& table = page == kAnsi ? k1252Decode : k20127Decode;
-    std::size_t i = 0;
-    while (i < n) {
-        std::uint64_t block = 0;
-        if (n - i >= 8 && (std::memcpy(&block, in + i, 8), (block & 0x8080808080808080U) == 0)) {
-            // Through a local block, which nothing else can alias.
-            char16_t units[8];
-            for (std::size_t k = 0; k < 8; ++k) {
-                units[k] = in[i + k];
-            }
-            std::memcpy(out + i, units, sizeof units);
-            i += 8;
-        } else {
-            out[i] = table[in[i]];
-            ++i;
+// The byte of each character below U+0100 that the page holds, -1 where it
+// holds none; the characters above (1252's 0x80..0x9F) are found in k1252High.
+using UnitTable = std::array<std::int16_t, 256>;
+
+constexpr UnitTable MakeEncodeTable(UINT page) {
+    UnitTable table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table[c] = -1;
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        const char16_t c = MakeDecodeTable(page)[b];
+        if (c < 256 && (page != kAscii || b < 0x80)) {
+            table[c] = static_cast<std::int16_t>(b);
         }
+    }
+    return table;
+}
+
+constexpr UnitTable k1252Encode = MakeEncodeTable(kAnsi);
+constexpr UnitTable k20127Encode = MakeEncodeTable(kAscii);
+
+// Texts go a block at a time. A block whose every byte or unit the page
+// holds as its own number (ASCII in both pages; in 1252 also 0xA0..0xFF) is
+// widened or narrowed as it is; any other block goes through the table. The
+// blocks are local arrays, which nothing else can alias, and the loops have a
+// fixed count, so the compiler does each many bytes at a time.
+constexpr std::size_t kBlock = 32;
+
+// Nonzero when the page does not hold the byte or unit as its own number.
+// Kept in the width of the text's own units, so that the checks of a block
+// go as many at a time as its copy.
+template <UINT Page, class Unit>
+constexpr Unit NotItself(Unit c) {
+    return static_cast<Unit>(Page == kAscii ? c & 0xFF80U
+                                            : (c & 0xFF00U) | ((c & 0xE0U) == 0x80U ? 1U : 0U));
+}
+
+// Narrows a block; false when a unit of it is not the page's own number.
+template <UINT Page>
+bool NarrowBlock(const char16_t (&units)[kBlock], char (&bytes)[kBlock]) {
+    char16_t other = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        other |= NotItself<Page>(units[k]);
+        bytes[k] = static_cast<char>(units[k]);
+    }
+    return other == 0;
+}
+
+// Every byte decodes to one unit, so the text goes straight into `out`.
+template <UINT Page>
+void DecodeSingleByte(const unsigned char* in, std::size_t n, WCHAR* out) {
+    const ByteTable& table = Page == kAnsi ? k1252Decode : k20127Decode;
+    std::size_t i = 0;
+    for (; n - i >= kBlock; i += kBlock) {
+        unsigned char bytes[kBlock];
+        std::memcpy(bytes, in + i, kBlock);
+        char16_t units[kBlock];
+        unsigned char other = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            other |= NotItself<Page>(bytes[k]);
+            units[k] = bytes[k];
+        }
+        if (other != 0) {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                units[k] = table[bytes[k]];
+            }
+        }
+        std::memcpy(out + i, units, sizeof units);
+    }
+    for (; i < n; ++i) {
+        out[i] = table[in[i]];
+    }
+}
+
+void DecodeSingleByte(UINT page, const unsigned char* in, std::size_t n, WCHAR* out) {
+    if (page == kAnsi) {
+        DecodeSingleByte<kAnsi>(in, n, out);
+    } else {
+        DecodeSingleByte<kAscii>(in, n, out);
     }
 }
 
 // The page's byte for `c`, when the page holds it.
 bool SingleByteOf(UINT page, char16_t c, char& byte) {
-    if (c < 0x80 || (page == kAnsi && c >= 0xA0 && c <= 0xFF)) {
-        byte = static_cast<char>(c);
+    const UnitTable& table = page == kAnsi ? k1252Encode : k20127Encode;
+    if (c < 256) {
+        if (table[c] < 0) {
+            return false;
+        }
+        byte = static_cast<char>(table[c]);
         return true;
     }
     if (page == kAnsi) {
@@ -241,43 +305,50 @@ class SingleByteBestFit {
 
 // Every character encodes to one byte, so the text goes straight into `out`;
 // a null `out` only finds whether a default is used.
-bool EncodeSingleByte(UINT page, const char16_t* in, std::size_t n, char* out, char defaultChar) {
+template <UINT Page>
+bool EncodeSingleByte(const char16_t* in, std::size_t n, char* out, char defaultChar) {
     bool usedDefault = false;
     std::optional<SingleByteBestFit> bestFit;
-    for (std::size_t i = 0; i < n; ++i) {
-        // Runs of ASCII, which both pages hold as themselves, eight at a time.
-        std::uint64_t block[2] = {0, 0};
-        while (n - i >= 8 && (std::memcpy(block, in + i, sizeof block),
-                              ((block[0] | block[1]) & 0xFF80FF80FF80FF80U) == 0)) {
-            if (out != nullptr) {
-                // Through a local block, which nothing else can alias.
-                char bytes[8];
-                for (std::size_t k = 0; k < 8; ++k) {
-                    bytes[k] = static_cast<char>(in[i + k]);
-                }
-                std::memcpy(out + i, bytes, sizeof bytes);
-            }
-            i += 8;
+    const auto encodeOne = [&](char16_t c) {
+        char byte = 0;
+        if (SingleByteOf(Page, c, byte)) {
+            return byte;
         }
-        if (i == n) {
-            break;
+        if (!bestFit) {
+            bestFit.emplace(Page);
         }
-        const char16_t c = in[i];
-        char byte = static_cast<char>(c);
-        if (c >= 0x80 && !SingleByteOf(page, c, byte)) {
-            if (!bestFit) {
-                bestFit.emplace(page);
-            }
-            if (!bestFit->Find(page, c, byte)) {
-                byte = defaultChar;
-                usedDefault = true;
+        if (!bestFit->Find(Page, c, byte)) {
+            byte = defaultChar;
+            usedDefault = true;
+        }
+        return byte;
+    };
+    std::size_t i = 0;
+    for (; n - i >= kBlock; i += kBlock) {
+        char16_t units[kBlock];
+        std::memcpy(units, in + i, sizeof units);
+        char bytes[kBlock];
+        if (!NarrowBlock<Page>(units, bytes)) {
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                bytes[k] = encodeOne(units[k]);
             }
         }
+        if (out != nullptr) {
+            std::memcpy(out + i, bytes, sizeof bytes);
+        }
+    }
+    for (; i < n; ++i) {
+        const char byte = encodeOne(in[i]);
         if (out != nullptr) {
             out[i] = byte;
         }
     }
     return usedDefault;
+}
+
+bool EncodeSingleByte(UINT page, const char16_t* in, std::size_t n, char* out, char defaultChar) {
+    return page == kAnsi ? EncodeSingleByte<kAnsi>(in, n, out, defaultChar)
+                         : EncodeSingleByte<kAscii>(in, n, out, defaultChar);
 }
 
 // ---- the double-byte page ----

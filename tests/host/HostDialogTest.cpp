@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QVariant>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -238,7 +240,144 @@ TEST_F(HostDialogTest, AnUnknownCodeGetsAnEntryOfItsOwn) {
     EXPECT_FALSE(dialog->EnabledSwitch()->isChecked());
 }
 
+// ---- what is typed is what is stored ----
+
+struct TypedValue {
+    const char* language;  // of the dialog's locale
+    std::int32_t type;
+    const char* stored;  // before
+    // Typed into the focused editor: "^A" is Ctrl+A, "\b" Backspace, "\n"
+    // Enter (which stores by the default button, OK); "@A" and "@O" click
+    // Apply and OK. Without either the host stores, with no change of focus.
+    const char* keys;
+    const char* field;   // what the editor shows at the store
+    const char* result;  // stored
+};
+
+void PrintTo(const TypedValue& c, std::ostream* os) {
+    *os << c.language << ", type " << c.type << ", '" << c.stored << "', keys '" << c.keys << "'";
+}
+
+class TypedValueTest : public HostDialogTest, public ::testing::WithParamInterface<TypedValue> {};
+
+// At every store the value stored is the one the field shows, and the field
+// shows no text it would not store as shown: numbers as the UI language
+// writes them, a text not yet a number put right first, a key that no number
+// can follow refused, a value not edited stored as it was.
+TEST_P(TypedValueTest, TheStoredValueIsTheOneTheFieldShows) {
+    const TypedValue& c = GetParam();
+    Open(c.type, c.stored);
+    dialog->setLocale(QLocale(QString::fromLatin1(c.language)));
+    ShowAndActivate();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(dialog->Container()->isAncestorOf(editor)) << editor->metaObject()->className();
+    // The string pane's edit, or a spin box's own (which has the focus in some builds).
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (edit == nullptr) {
+        edit = editor->findChild<QLineEdit*>();
+    }
+    ASSERT_NE(edit, nullptr) << editor->metaObject()->className();
+    std::vector<std::string> shown;
+    QObject::connect(dialog.get(), &HostDialog::Stored,
+                     [&] { shown.push_back(edit->text().toStdString()); });
+
+    const std::string keys = c.keys;
+    bool stored = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string two = keys.substr(i, 2);
+        if (two == "^A") {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        } else if (two == "@A" || two == "@O") {
+            QTest::mouseClick(Button(two == "@A" ? QDialogButtonBox::Apply : QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            stored = true;
+        } else if (keys[i] == '\b') {
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            continue;
+        } else if (keys[i] == '\n') {
+            QTest::keyClick(editor, Qt::Key_Return);
+            stored = true;
+            continue;
+        } else {
+            QTest::keyClicks(editor, QString(QLatin1Char(keys[i])));
+            continue;
+        }
+        ++i;
+    }
+    if (!stored) {
+        dialog->Apply();
+    }
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0], c.field);
+    EXPECT_EQ(edit->text().toStdString(), c.field) << "changed after the store";
+    EXPECT_EQ(variable.Text("Initial Value:Value"), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedValueTest,
+    ::testing::Values(
+        // English: "," groups three digits, "." is the decimal separator
+        TypedValue{"en", 1, "2.5", "^A3,25", "3.00000000", "3.000000"},
+        TypedValue{"en", 7, "5", "^A1,000\n", "1000", "1000.000000"},
+        TypedValue{"en", 1, "5", "^A1,234.5@A", "1234.50000000", "1234.500000"},
+        TypedValue{"en", 1, "5", "^A1e10", "10000000000.00000000", "10000000000.000000"},
+        TypedValue{"en", 1, "5", "^A2.5E-3@O", "0.00250000", "0.002500"},
+        TypedValue{"en", 1, "5", "^A1e", "1.00000000", "1.000000"},
+        TypedValue{"en", 1, "5", "^A1e-10", "0.00000000", "0.000000"},
+        TypedValue{"en", 1, "5", "^A1.5.2", "1.52000000", "1.520000"},
+        TypedValue{"en", 0, "5", "^A1e39", "1000.00000000", "1000.000000"},
+        TypedValue{"en", 3, "7", "^A-1", "1", "1.000000"},
+        TypedValue{"en", 3, "7", "^A300", "30", "30.000000"},
+        TypedValue{"en", 2, "7", "^A-", "7", "7"}, TypedValue{"en", 2, "7", "^A\b\n", "7", "7"},
+        TypedValue{"en", 2, "5", "^A3.7", "37", "37.000000"},
+        // not edited, or edited back to the same value: stored as it was
+        TypedValue{"en", 1, "1.23456789", "", "1.23456789", "1.23456789"},
+        TypedValue{"en", 1, "1e20", "@A", "100000000000000000000.00000000", "1e20"},
+        TypedValue{"en", 1, "2.5", "^A2.50", "2.50000000", "2.5"},
+        // edited: six decimals, or the field's eight where six lose the value
+        TypedValue{"en", 1, "5", "^A2.5", "2.50000000", "2.500000"},
+        TypedValue{"en", 1, "5", "^A0.00000001", "0.00000001", "0.00000001"},
+        TypedValue{"en", 1, "5", "^A-0.12345678", "-0.12345678", "-0.12345678"},
+        // the bit array keeps its prefix; a type without an editor, its text
+        TypedValue{"en", 13, "255", "^Aff", "0xff", "255"},
+        TypedValue{"en", 13, "255", "^A\b", "0x00000000", "0"},
+        TypedValue{"en", 12, "keep me", "^Ax\n", "keep me", "keep me"},
+        // German: "." groups three digits, "," is the decimal separator
+        TypedValue{"de", 7, "5", "^A70.000", "70000", "70000.000000"},
+        TypedValue{"de", 7, "5", "^A1.234,5", "1234", "1234.000000"},
+        TypedValue{"de", 7, "5", "^A3.75\n", "3", "3.000000"},
+        TypedValue{"de", 1, "5", "^A1.234,5", "1234,50000000", "1234.500000"},
+        TypedValue{"de", 1, "5", "^A3.25", "3,00000000", "3.000000"},
+        TypedValue{"de", 1, "5", "^A2,5E-3", "0,00250000", "0.002500"},
+        TypedValue{"de", 1, "5", "^A1e10@A", "10000000000,00000000", "10000000000.000000"},
+        TypedValue{"de", 1, "5", "^A1,5,2", "1,52000000", "1.520000"},
+        TypedValue{"de", 1, "1.23456789", "", "1,23456789", "1.23456789"},
+        TypedValue{"de", 12, "1,5", "", "1,5", "1,5"}));
+
 // ---- what assistive tools read ----
+
+// A screen reader meets the buttons in the order Tab reaches them.
+TEST_F(HostDialogTest, AssistiveToolsListTheButtonsInTabOrder) {
+    Open(dialog::kTypeBoolean, "true");
+    ShowAndActivate();
+    QAccessibleInterface* box =
+        QAccessible::queryAccessibleInterface(dialog->findChild<QDialogButtonBox*>());
+    std::vector<std::string> listed;
+    for (int i = 0; i < box->childCount(); ++i) {
+        listed.push_back(box->child(i)->text(QAccessible::Name).toStdString());
+    }
+    std::vector<std::string> tabbed;
+    QWidget* widget = Button(QDialogButtonBox::Ok);
+    do {
+        if (auto* button = qobject_cast<QPushButton*>(widget); button && button->isVisible()) {
+            tabbed.push_back(button->text().remove(QLatin1Char('&')).toStdString());
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != Button(QDialogButtonBox::Ok));
+    ASSERT_EQ(listed.size(), 4U);
+    EXPECT_EQ(listed, tabbed);
+}
 
 // Every object of the accessible tree below the root that reports itself focused.
 void CollectFocused(QAccessibleInterface* node, std::vector<QAccessibleInterface*>& focused) {

@@ -1,12 +1,14 @@
 // The host's in-memory objects behave as the page expects of a host.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QString>
 
 #include <string>
 #include <vector>
 
 #include "host/HostObjects.h"
+#include "host/HostTranslations.h"
 #include "host/PageModule.h"
 #include "qv/zel/DllString.h"
 
@@ -95,6 +97,20 @@ TEST(HostObjectsTest, AContextThatStopsRecordingKeepsNoLogAnywhere) {
     EXPECT_TRUE(context.services.log.Calls().empty());
     EXPECT_TRUE(context.events.log.Calls().empty());
     EXPECT_EQ(variable.log.Calls(), std::vector<std::string>{"GetDataType"}) << "not the context's";
+}
+
+// The dialog's numbers follow its words: formats that write them otherwise
+// than the UI language give way to the language's own.
+TEST(UiLocaleTest, NumbersAreWrittenAsTheUiLanguageWritesThem) {
+    using qv::host::UiLocale;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(UiLocale(english, QStringLiteral("de")).decimalPoint(), german.decimalPoint());
+    EXPECT_EQ(UiLocale(english, QStringLiteral("de")).groupSeparator(), german.groupSeparator());
+    EXPECT_EQ(UiLocale(german, QStringLiteral("en-US")).decimalPoint(), english.decimalPoint());
+    EXPECT_EQ(UiLocale(german, QStringLiteral("de")), german);
+    // No UI language known: the formats as they are.
+    EXPECT_EQ(UiLocale(german, QString()), german);
 }
 
 TEST(PageModuleTest, AFileThatIsNoPageModuleIsRefused) {

@@ -2,12 +2,16 @@
 
 Run inside a D-Bus session of its own (dbus-run-session): starts a virtual
 display and the host on it, then the accessibility bus (at-spi-bus-launcher),
-finds the dialog there, checks what a screen reader hears, changes the bit
-array's value as a tool may and waits for the change to be announced, then
-closes the dialog with Cancel. Exits non-zero on the first thing that is not
-as it should be.
+finds the dialog there, checks what a screen reader hears of the case's
+editor, then closes the dialog with Cancel. Exits non-zero on the first thing
+that is not as it should be. The cases:
 
-    ReadOverAtSpi.py HOST
+    bit-array   changes the bit array's value as a tool may and waits for the
+                change to be announced; the buttons in Tab order
+    no-editor   a type without an editor: its stored text, no number
+    german      a number under a German UI language, as German writes it
+
+    ReadOverAtSpi.py HOST CASE
 """
 import os
 import select
@@ -87,13 +91,21 @@ def start_display():
     return server, ":" + number
 
 
-def check(host):
+def find_dialog():
     application = wait_for("the host on the accessibility bus", lambda: next(
         (app for app in pyatspi.Registry.getDesktop(0)
          if app is not None and app.name == "qv-dialog-host" and app.childCount > 0), None))
-    dialog = wait_for("the dialog", lambda: find(application, pyatspi.ROLE_DIALOG,
-                                                 "Variable Properties"))
+    return wait_for("the dialog", lambda: next(
+        (node for node in walk(application)
+         if node.getRole() == pyatspi.ROLE_DIALOG and node.getState().contains(
+             pyatspi.STATE_SHOWING)), None))
 
+
+def focused_in(dialog):
+    return [node for node in walk(dialog) if node.getState().contains(pyatspi.STATE_FOCUSED)]
+
+
+def check_bit_array(dialog):
     field = wait_for("the bit-array field", lambda: find(dialog, pyatspi.ROLE_SPIN_BUTTON))
     expect(field.name == "Initial Value", "the field is named '%s'" % field.name)
     expect(labels(field) == ["Initial Value"], "the field is labelled by %s" % labels(field))
@@ -108,9 +120,14 @@ def check(host):
     expect(selector is not None and labels(selector) == ["Data type:"],
            "the selector is labelled by %s" % (labels(selector) if selector else None))
 
-    focused = [node for node in walk(dialog) if node.getState().contains(pyatspi.STATE_FOCUSED)]
+    focused = focused_in(dialog)
     expect([node.getRoleName() for node in focused] == ["spin button"],
            "focused: %s" % [(node.getRoleName(), node.name) for node in focused])
+
+    # As Tab reaches them.
+    buttons = [node.name for node in walk(dialog) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON
+               and node.getState().contains(pyatspi.STATE_SHOWING)]
+    expect(buttons == ["OK", "Cancel", "Apply", "Help"], "the buttons are listed as %s" % buttons)
 
     announced = []
     listener = lambda event: announced.append(event.source.queryValue().currentValue)
@@ -119,14 +136,57 @@ def check(host):
     wait_for("the change of value to be announced", lambda: 4660 in announced)
     expect(text.getText(0, -1) == "0x00001234", "the field shows '%s'" % text.getText(0, -1))
     pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-value")
+    return "Cancel"
 
-    cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel")
-    expect(cancel is not None, "no Cancel button")
+
+def check_no_editor(dialog):
+    # What the user starts on is the variable's stored text, not a number.
+    focused = wait_for("the focused editor", lambda: focused_in(dialog))
+    expect(len(focused) == 1, "focused: %s" % [(node.getRoleName(), node.name) for node in focused])
+    field = focused[0]
+    expect(field.name == "Initial Value", "the field is named '%s'" % field.name)
+    text = field.queryText().getText(0, -1)
+    expect(text == "keep me", "the field's text is '%s'" % text)
+    expect(field.getState().contains(pyatspi.STATE_READ_ONLY), "the stored text is not read-only")
+    expect(field.description == "This data type has no editor: the stored text is kept as it is.",
+           "the field is described as '%s'" % field.description)
+    spin = find(dialog, pyatspi.ROLE_SPIN_BUTTON)
+    expect(spin is None, "a spin button is shown, reading '%s'" % (
+        spin.queryText().getText(0, -1) if spin else ""))
+    return "Cancel"
+
+
+def check_german(dialog):
+    field = wait_for("the number field", lambda: find(dialog, pyatspi.ROLE_SPIN_BUTTON))
+    expect(field.name == "Anfangswert", "the field is named '%s'" % field.name)
+    value = field.queryValue()
+    expect(value.currentValue == 1234.5, "the field reports %s" % value.currentValue)
+    text = field.queryText()
+    expect(text.getText(0, -1) == "1234,50000000", "the field's text is '%s'" % text.getText(0, -1))
+    value.currentValue = -0.25
+    wait_for("the new value shown", lambda: text.getText(0, -1) == "-0,25000000")
+    return "Abbrechen"
+
+
+CASES = {
+    "bit-array": (["--type", "13", "--value", "255"], {}, check_bit_array),
+    "no-editor": (["--type", "12", "--value", "keep me"], {}, check_no_editor),
+    # The UI language alone, with formats of another: the numbers follow the words.
+    "german": (["--type", "1", "--value", "1234.5"],
+               {"LANGUAGE": "de", "LC_ALL": "", "LANG": "en_US.UTF-8"}, check_german),
+}
+
+
+def check(host, case):
+    dialog = find_dialog()
+    cancel_name = CASES[case][2](dialog)
+    cancel = find(dialog, pyatspi.ROLE_PUSH_BUTTON, cancel_name)
+    expect(cancel is not None, "no %s button" % cancel_name)
     cancel.queryAction().doAction(0)
     try:
         status = host.wait(TIMEOUT)
     except subprocess.TimeoutExpired:
-        fail("the host did not end after Cancel")
+        fail("the host did not end after %s" % cancel_name)
     expect(status == 0, "the host ended with status %d" % status)
 
 
@@ -185,23 +245,25 @@ def start_accessibility_bus(environment):
 
 
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: ReadOverAtSpi.py HOST")
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        fail("usage: ReadOverAtSpi.py HOST " + "|".join(CASES))
+    case = sys.argv[2]
+    arguments, case_environment, _ = CASES[case]
     server, display = start_display()
     environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
-                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **case_environment)
     environment.pop("WAYLAND_DISPLAY", None)
     children = [server]
     try:
         monitor, looked = watch_for_bus_lookup()
-        host = subprocess.Popen([sys.argv[1], "--type", "13", "--value", "255"], env=environment)
+        host = subprocess.Popen([sys.argv[1]] + arguments, env=environment)
         children.insert(0, host)
         children.insert(0, monitor)
         wait_for("the host to look for the accessibility bus", looked)
         children.insert(0, start_accessibility_bus(environment))
         global pyatspi
         import pyatspi
-        check(host)
+        check(host, case)
     finally:
         for child in children:
             if child.poll() is None:

@@ -13,7 +13,10 @@ import sys
 # bare system calls it is made of (with the time: those of the time text too)
 # and against the least a sound append asks of the system, and the append
 # with its time text against the one without; building and resizing the log
-# file against one plain write of the same bytes.
+# file against one plain write of the same bytes; the time text against the C
+# runtime's formatting of the same picture; the load and store of a type
+# without an editor against the registry calls of the release assertion it
+# makes.
 REFERENCES = {
     "AppendCharacter<DllString>": ["AppendCharacter<std::string>"],
     "AppendCharacter<DllWString>": ["AppendCharacter<std::u16string>"],
@@ -32,14 +35,22 @@ REFERENCES = {
     "BM_OpenLog/99999": ["BM_OpenLogFloor/99999"],
     "BM_PrintJsonLines": ["BM_CatLog"],
     "BM_CheckLog": ["BM_CatLog"],
+    "BM_AbsTimeToString": ["BM_TimeTextStrftime"],
+    "BM_LoadStore/12": ["BM_AssertSettingCalls"],
 }
 # The page against the same widgets in plain Qt, set up once, with Qt's own
-# conversions; and the number types' load and store against the 8-bit one.
+# conversions (a long text's first show against the same in plain Qt); and
+# the number types' load and store against the 8-bit one.
 for _arg in ("1", "0"):
     REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}", "BM_LoadStore/2"]
 for _arg in ("2", "13", "10", "11"):
     REFERENCES[f"BM_LoadStore/{_arg}"] = [f"BM_LoadStorePlainQt/{_arg}"]
-for _name in ("BM_SetupWidget", "BM_LoadStoreLongString/65536", "BM_LoadStoreLongString/1048576",
+# A warm page open against one bare editor of its type.
+for _arg in ("1", "2", "13", "10", "11"):
+    REFERENCES[f"BM_PageOpen/{_arg}"] = [f"BM_PageOpenPlainQt/{_arg}"]
+for _name in ("BM_SetupWidget", "BM_LoadStoreLongString/65536/0",
+              "BM_LoadStoreLongString/1048576/0", "BM_LoadStoreLongString/1048576/1",
+              "BM_FirstShowLongString/1048576/0", "BM_FirstShowLongString/1048576/1",
               "BM_EditLongString/1048576/0", "BM_EditLongString/1048576/1"):
     _family, _, _arg = _name.partition("/")
     REFERENCES[_name] = [f"{_family}PlainQt" + (f"/{_arg}" if _arg else "")]
@@ -59,9 +70,15 @@ def load(paths):
     own order of its benchmarks."""
     figures = {}
     for path in paths:
-        with open(path, encoding="utf-8") as f:
-            report = json.load(f)
         program = path.rsplit("/", 1)[-1].removesuffix(".json")
+        # A program that died midway leaves its report unfinished: the others
+        # are still shown.
+        try:
+            with open(path, encoding="utf-8") as f:
+                report = json.load(f)
+        except json.JSONDecodeError:
+            print(f"benchmark-table: {program}: the report is incomplete", file=sys.stderr)
+            continue
         for b in report.get("benchmarks", []):
             if b.get("error_occurred"):
                 print(f"{program}: {b['name']}: {b.get('error_message')}", file=sys.stderr)

@@ -1,7 +1,5 @@
 #include "dialog/plugins/initialvalue/AnsiText.h"
 
-#include <QLatin1String>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -36,21 +34,6 @@ bool IsPlainAscii(QStringView text) noexcept {
         other |= p[i].unicode() == 0 || p[i].unicode() >= 0x80 ? 1U : 0U;
     }
     return other == 0;
-}
-
-// Looked at eight bytes at a time.
-bool IsAscii(const char* first, std::size_t size) noexcept {
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, first + i, sizeof bytes);
-        bits |= bytes;
-    }
-    for (; i < size; ++i) {
-        bits |= static_cast<unsigned char>(first[i]);
-    }
-    return (bits & 0x8080808080808080U) == 0;
 }
 
 // The length of the longest common start of a and b, compared a block at a
@@ -108,19 +91,12 @@ DllString TextToAnsi(QStringView text) {
     return DllString(first, first + text.size());
 }
 
-std::string BytesChangedByShowing(const DllString& text, const QString& shown) {
-    const std::size_t size = std::strlen(text.Text());
-    // ASCII shown as itself goes back as itself, in every code page.
-    if (IsAscii(text.Text(), size) &&
-        shown ==
-            QLatin1String(text.Text(), zel::NumericCast<int>(static_cast<std::int64_t>(size)))) {
-        return std::string();
-    }
-    const DllString stored = TextToAnsi(shown);
-    if (stored.Size() == size && std::memcmp(stored.Text(), text.Text(), size) == 0) {
-        return std::string();
-    }
-    return std::string(text.Text(), size);
+std::string BytesChangedByShowing(const DllString& text, const QString& /*shown*/) {
+    // Kept whether or not showing changed them: kept bytes go back as they
+    // came, which for a text that reads back as itself is what converting it
+    // again would give, so telling the two apart would cost a second
+    // conversion of the whole text for nothing.
+    return std::string(text.Text(), std::strlen(text.Text()));
 }
 
 std::uint32_t AnsiCodePage() {

@@ -20,11 +20,12 @@ QString AnsiToText(const zel::DllString& text);
 // character the code page cannot hold gets the system's replacement.
 zel::DllString TextToAnsi(QStringView text);
 
-// The stored characters up to the terminator when storing `shown`, the text
-// they were shown as, would write other bytes; empty when it writes them again.
-// Stored ASCII shown as itself needs no conversion to tell.
-// A multi-byte code page reads a byte it does not define as its replacement
-// character, and two codes of one character as the same character.
+// The stored characters up to the terminator, to store in place of `shown`,
+// the text they were shown as, while it stays unedited, so that loading and
+// storing alone never change them: a multi-byte code page reads a byte it
+// does not define as its replacement character, and two codes of one
+// character as the same character. Kept whole, whether showing changed them
+// or not, as telling would cost a second conversion.
 std::string BytesChangedByShowing(const zel::DllString& text, const QString& shown);
 
 // The number of the system's ANSI code page, which the stored text is in.

@@ -3,6 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLatin1Char>
 #include <QLatin1String>
 #include <QLineEdit>
@@ -186,6 +190,29 @@ void HexSpinBox::focusInEvent(QFocusEvent* event) {
         edit->text().startsWith(kPrefix)) {
         edit->setSelection(size, -(size - static_cast<int>(kPrefix.size())));
     }
+}
+
+void HexSpinBox::keyPressEvent(QKeyEvent* event) {
+    QLineEdit* edit = lineEdit();
+    const int prefix = static_cast<int>(kPrefix.size());
+    bool replaces = false;
+    if (event->matches(QKeySequence::Paste)) {
+        // A whole pattern, prefix and all, replaces the whole text.
+        replaces = !QGuiApplication::clipboard()->text().startsWith(kPrefix, Qt::CaseSensitive);
+    } else {
+        replaces = (!event->text().isEmpty() && event->text().at(0).isPrint()) ||
+                   event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    }
+    if (replaces && edit->hasSelectedText() && edit->selectionStart() < prefix &&
+        edit->text().startsWith(kPrefix)) {
+        const int end = edit->selectionStart() + static_cast<int>(edit->selectedText().size());
+        if (end > prefix) {
+            edit->setSelection(prefix, end - prefix);
+        } else {
+            edit->setCursorPosition(prefix);  // the prefix alone: nothing replaced
+        }
+    }
+    QAbstractSpinBox::keyPressEvent(event);
 }
 
 }  // namespace qv::variable::dialog::plugins

@@ -30,6 +30,9 @@ class HexSpinBox : public QAbstractSpinBox {
     StepEnabled stepEnabled() const override;
     // Selects the digits alone, so that what is typed replaces them and the prefix stays.
     void focusInEvent(QFocusEvent* event) override;
+    // What is typed over a selection that takes in the prefix replaces the
+    // digits alone (the validator refuses a text without the prefix).
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     // The accessibility interface reads the shown text through the line edit.

@@ -1,11 +1,19 @@
 #include "dialog/plugins/initialvalue/InitialValuePage.h"
 
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QStringList>
+#include <QSize>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -35,6 +43,95 @@ constexpr char16_t kWideGroupName[] = u"Initial Value";
 _Pane* PaneOf(QWidget* widget) {
     return dynamic_cast<_Pane*>(widget);
 }
+
+QWidget* MakePane(std::int32_t index) {
+    switch (index) {
+        case kAnalogPane:
+            return new _AnalogPane;
+        case kBitArrayPane:
+            return new _BitArrayPane;
+        case kBooleanPane:
+            return new _BooleanPane;
+        default:
+            return new _StringPane;
+    }
+}
+
+// Holds a pane's place in the stack until the pane is built, with the pane's
+// size hints, so that the stack is as large as with every pane built. The
+// hints are taken once from a pane built for them, and again only when what
+// they depend on changes: the font, the style, the screen's resolution, the
+// locale, the translations.
+class PaneStandIn : public QWidget {
+  public:
+    explicit PaneStandIn(std::int32_t paneIndex) : index(paneIndex) {}
+
+    QSize sizeHint() const override { return Hints().hint; }
+    QSize minimumSizeHint() const override { return Hints().minimum; }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::LocaleChange:
+            case QEvent::LanguageChange:
+                known.reset();
+                updateGeometry();
+                break;
+            default:
+                break;
+        }
+        QWidget::changeEvent(event);
+    }
+
+  private:
+    // What the hints were taken under, and the hints.
+    struct SizeHints {
+        QString font;  // its key
+        const QStyle* style = nullptr;
+        int dpi = 0;
+        QString locale;
+        QStringList texts;
+        QSize hint;
+        QSize minimum;
+    };
+
+    // The pane's translated texts.
+    QStringList Texts() const {
+        if (index == kBooleanPane) {
+            const char* context = "qv::variable::dialog::plugins::_BooleanPane";
+            return {QCoreApplication::translate(context, "Initial Value"),
+                    QCoreApplication::translate(context, "True"),
+                    QCoreApplication::translate(context, "False")};
+        }
+        return {QObject::tr("Initial Value")};
+    }
+
+    const SizeHints& Hints() const {
+        if (known) {
+            return *known;
+        }
+        static SizeHints taken[4];
+        SizeHints& hints = taken[index];
+        const QString fontKey = font().key();
+        const QString localeName = locale().name();
+        const QStringList texts = Texts();
+        if (hints.style != style() || hints.font != fontKey || hints.dpi != logicalDpiY() ||
+            hints.locale != localeName || hints.texts != texts) {
+            std::unique_ptr<QWidget> pane(MakePane(index));
+            pane->setParent(const_cast<PaneStandIn*>(this));
+            pane->ensurePolished();
+            hints = {fontKey, style(),          logicalDpiY(),          localeName,
+                     texts,   pane->sizeHint(), pane->minimumSizeHint()};
+        }
+        known = hints;
+        return *known;
+    }
+
+    std::int32_t index;
+    mutable std::optional<SizeHints> known;  // while nothing they depend on changes
+};
 
 // The zero value of the pane's kind, shown for an empty text and for a text
 // that cannot be read.
@@ -68,10 +165,11 @@ QVariant TextToValue(std::int32_t index, const DllString& text) {
     }
 }
 
-void ValueToText(std::int32_t index, const QVariant& value, DllString& text) {
+// `decimals`: what the analog field shows.
+void ValueToText(std::int32_t index, const QVariant& value, int decimals, DllString& text) {
     switch (index) {
         case kAnalogPane:
-            text = AnalogToString(value.toDouble());
+            text = AnalogToString(value.toDouble(), decimals);
             break;
         case kBitArrayPane:
             text = UnsignedToString(value.toUInt());
@@ -129,11 +227,12 @@ void InitialValuePage::SetupWidget(PageContainer& container) {
     dialogContext = container.GetDialogContext();
     dialogContext->GetEventSource()->AddListener(this);
 
+    // Each pane is built when its type is first shown; until then a stand-in
+    // with its sizes holds its place.
     stack = new QStackedWidget;
-    stack->addWidget(new _AnalogPane);
-    stack->addWidget(new _BitArrayPane);
-    stack->addWidget(new _BooleanPane);
-    stack->addWidget(new _StringPane);
+    for (const PaneIndex index : {kAnalogPane, kBitArrayPane, kBooleanPane, kStringPane}) {
+        stack->addWidget(new PaneStandIn(index));
+    }
 
     // Keeps the pane at the top left of the container.
     auto* layout = new QHBoxLayout;
@@ -158,26 +257,46 @@ const DataType* InitialValuePage::DataTypeOf(Variable& variable) {
     return FindDataType(code);
 }
 
+QWidget* InitialValuePage::Pane(std::int32_t index) const {
+    QWidget* widget = stack->widget(index);
+    auto* standIn = dynamic_cast<PaneStandIn*>(widget);
+    if (standIn == nullptr) {
+        return widget;
+    }
+    QWidget* pane = MakePane(index);
+    const bool current = stack->currentIndex() == index;
+    stack->insertWidget(index, pane);
+    stack->removeWidget(standIn);
+    delete standIn;
+    if (current) {
+        stack->setCurrentIndex(index);
+    }
+    return pane;
+}
+
 _AnalogPane* InitialValuePage::AnalogPane() const {
-    return dynamic_cast<_AnalogPane*>(stack->widget(kAnalogPane));
+    return dynamic_cast<_AnalogPane*>(Pane(kAnalogPane));
 }
 
 _StringPane* InitialValuePage::StringPane() const {
-    return dynamic_cast<_StringPane*>(stack->widget(kStringPane));
+    return dynamic_cast<_StringPane*>(Pane(kStringPane));
 }
 
 void InitialValuePage::ShowValue(const DataType& type, const DllString& text) {
     const PaneIndex index = type.pane;
+    // Built before it is shown, so that a failure below leaves it shown as it was.
+    _Pane* pane = PaneOf(Pane(index));
     if (index == kAnalogPane) {
         AnalogPane()->ConfigureForType(&type);
     }
     stack->setCurrentIndex(index);
-    stack->setEnabled(true);
     editorShown = true;
 
     QVariant value;
+    bool read = false;
     try {
         value = TextToValue(index, text);
+        read = !text.IsEmpty();
     } catch (const zel::exception::UnableToConvert&) {
         value = DefaultValueFor(index);
     }
@@ -187,18 +306,23 @@ void InitialValuePage::ShowValue(const DataType& type, const DllString& text) {
     if (index == kStringPane) {
         kept = BytesChangedByShowing(text, value.toString());
     }
-    PaneOf(stack->currentWidget())->SetValue(value);
+    pane->SetValue(value);
     if (index == kStringPane) {
         StringPane()->KeepStoredBytes(std::move(kept));
+    } else if (index == kAnalogPane && read && IsWholeAnalogText(text.Text())) {
+        AnalogPane()->KeepStoredText(text.Text(), value.toDouble());
     }
 }
 
-void InitialValuePage::ShowNoEditor() {
+void InitialValuePage::ShowNoEditor(const DllString& text) {
     // 103 is the site's fixed identifier, which logs compare; not a line
     // number.
     zel::osdep::ReleaseAssert("false", "Initial value page does not support current data type.",
                               "dialog/plugins/initialvalue/InitialValuePage", 103);
-    stack->setEnabled(false);
+    // Nothing shown that is not the variable's: its own text, which no store
+    // changes.
+    stack->setCurrentIndex(kStringPane);
+    StringPane()->ShowReadOnly(AnsiToText(text));
     editorShown = false;
 }
 
@@ -208,7 +332,7 @@ void InitialValuePage::LoadVariable(Variable& variable) {
 
     const DataType* type = DataTypeOf(variable);
     if (type == nullptr) {
-        ShowNoEditor();
+        ShowNoEditor(text);
         return;
     }
     ShowValue(*type, text);
@@ -228,15 +352,18 @@ void InitialValuePage::StoreVariable(Variable& variable, bool enabled) {
         return;
     }
 
-    const QVariant value = PaneOf(stack->currentWidget())->GetValue();
+    // The pane first puts right what it shows, so the value is the one shown.
+    const std::int32_t index = stack->currentIndex();
+    const QVariant value = PaneOf(Pane(index))->GetValue();
     DllString text;
-    const std::string* kept =
-        stack->currentIndex() == kStringPane ? StringPane()->KeptBytes() : nullptr;
+    const std::string* kept = index == kStringPane   ? StringPane()->KeptBytes()
+                              : index == kAnalogPane ? AnalogPane()->KeptText()
+                                                     : nullptr;
     if (kept != nullptr) {
         // Held in a DllString before, so its size fits.
         text.Assign(kept->data(), static_cast<std::uint32_t>(kept->size()));
     } else {
-        ValueToText(stack->currentIndex(), value, text);
+        ValueToText(index, value, AnalogPane()->spinBox->decimals(), text);
     }
     variable.SetProperty(DllString(kValueKey), text);
 }
@@ -249,7 +376,11 @@ void InitialValuePage::OnEvent(DialogEvent& event) {
     const bool hasValue = variable.HasPropertyGroup(DllString(kGroupName));
     const DataType* type = DataTypeOf(variable);
     if (type == nullptr) {
-        ShowNoEditor();
+        DllString text;
+        if (hasValue) {
+            variable.GetProperty(DllString(kValueKey), text);
+        }
+        ShowNoEditor(text);
         return;
     }
     // From a type without an editor the shown pane holds nothing of the

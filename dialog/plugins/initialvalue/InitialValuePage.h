@@ -7,6 +7,7 @@
 #include "qv/zel/RefCounted.h"
 
 class QStackedWidget;
+class QWidget;
 
 namespace qv::zel {
 class DllString;
@@ -42,14 +43,16 @@ class InitialValuePage
     // The entry of the variable's data type in kDataTypes, or null for a type
     // without an editor: the one place that asks the host for the type.
     const DataType* DataTypeOf(Variable& variable);
+    // The pane at the index, built on first use.
+    QWidget* Pane(std::int32_t index) const;
     _AnalogPane* AnalogPane() const;
     _StringPane* StringPane() const;
     // Makes the type's pane, set up for the type, current and shows the text
     // in it; a text the pane cannot read shows the pane's zero value.
     void ShowValue(const DataType& type, const zel::DllString& text);
-    // A type without an editor: reported, and the shown pane stays, disabled,
-    // so that nothing is typed that no store would keep.
-    void ShowNoEditor();
+    // A type without an editor: reported, and the stored text shown
+    // read-only, so that nothing is shown or typed that no store would keep.
+    void ShowNoEditor(const zel::DllString& text);
 
     DialogContext* dialogContext = nullptr;
     QStackedWidget* stack = nullptr;

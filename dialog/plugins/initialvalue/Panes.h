@@ -43,7 +43,10 @@ class _AnalogPane : public QWidget, public _Pane {
   public:
     _AnalogPane();
 
+    // The value the field shows: a text that is not yet a number is first put
+    // right on screen, to the value the field last held.
     QVariant GetValue() override;
+    // Also forgets the kept text.
     void SetValue(const QVariant& value) override;
 
     // Decimals, step and range of a number type's entry in kDataTypes; any
@@ -52,9 +55,20 @@ class _AnalogPane : public QWidget, public _Pane {
     // changes nothing.
     void ConfigureForType(const DataType* type);
 
+    // The stored text, which reads as `value`, to store in place of the shown
+    // value while the field holds that value (edits undone count as none), so
+    // that loading and storing alone write the stored bytes again. Not kept
+    // when the field shows another value (rounded or clamped for the type).
+    void KeepStoredText(std::string text, double value) noexcept;
+    // That text, or null when there is none or the field holds another value.
+    const std::string* KeptText() const;
+
     QDoubleSpinBox* spinBox = nullptr;
 
   private:
+    std::string kept;  // empty: none
+    double keptValue = 0.0;
+
     // Setting up is not free: the spin box rounds its range to the decimals,
     // and the double range at 8 decimals is a 309-digit number each time.
     bool configured = false;
@@ -68,6 +82,7 @@ class _BitArrayPane : public QWidget, public _Pane {
   public:
     _BitArrayPane();
 
+    // The value the field shows; the bare prefix is first put right on screen.
     QVariant GetValue() override;
     void SetValue(const QVariant& value) override;
 
@@ -96,8 +111,12 @@ class _StringPane : public QWidget, public _Pane {
     _StringPane();
 
     QVariant GetValue() override;
-    // Also forgets the kept bytes.
+    // Also forgets the kept bytes, and makes the edit editable again.
     void SetValue(const QVariant& value) override;
+
+    // For a data type without an editor: the stored text, read-only, in an
+    // edit that tells assistive tools why it cannot be edited.
+    void ShowReadOnly(const QString& text);
 
     // Bytes to store in place of the shown text while the user leaves the edit
     // as it was given (edits undone count as none): the stored text, when

@@ -6,6 +6,7 @@
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/NumericCast.h"
 #include "qv/zel/osdep/FloatToString.h"
+#include "qv/zel/osdep/StringToFloat.h"
 
 namespace qv::variable::dialog::plugins {
 
@@ -32,8 +33,53 @@ DllString UnsignedToString(std::uint32_t value) {
     return DllString(text.data(), qv::zel::NumericCast<std::uint32_t>(std::uint64_t{text.size()}));
 }
 
-DllString AnalogToString(double value) {
-    return qv::zel::osdep::FloatToString(value, "C", qv::zel::osdep::FloatNotation::Fixed, 6);
+DllString AnalogToString(double value, int shownDecimals) {
+    using qv::zel::osdep::FloatNotation;
+    DllString text = qv::zel::osdep::FloatToString(value, "C", FloatNotation::Fixed, 6);
+    if (shownDecimals > 6 && qv::zel::osdep::StringToFloat(text, "C") != value) {
+        text = qv::zel::osdep::FloatToString(value, "C", FloatNotation::Fixed, shownDecimals);
+    }
+    return text;
+}
+
+bool IsWholeAnalogText(const char* text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* at = text;
+    while (blank(*at)) {
+        ++at;
+    }
+    if (*at == '+' || *at == '-') {
+        ++at;
+    }
+    int digits = 0;
+    for (; digit(*at); ++at) {
+        ++digits;
+    }
+    if (*at == '.') {
+        for (++at; digit(*at); ++at) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (*at == 'e' || *at == 'E') {
+        ++at;
+        if (*at == '+' || *at == '-') {
+            ++at;
+        }
+        if (!digit(*at)) {
+            return false;
+        }
+        while (digit(*at)) {
+            ++at;
+        }
+    }
+    while (blank(*at)) {
+        ++at;
+    }
+    return *at == '\0';
 }
 
 }  // namespace qv::variable::dialog::plugins

@@ -1,9 +1,10 @@
 #include "qv/zel/osdep/AbsTimeToString.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
@@ -93,10 +94,9 @@ std::tm CalendarFields(const AbsTime& time, std::int32_t zone, std::uint32_t fra
 }
 
 // Appends text to a format so that it prints as itself.
-void AppendLiteral(DllWString& format, const DllWString& text) {
-    for (std::uint32_t i = 0; i < text.Size(); ++i) {
-        const char16_t c = *text.At(i);
-        format.Append(c == u'%' ? 2 : 1, c);
+void AppendLiteral(std::u16string& format, std::u16string_view text) {
+    for (const char16_t c : text) {
+        format.append(c == u'%' ? 2 : 1, c);
     }
 }
 
@@ -112,16 +112,20 @@ int LocaleDecimal(char (&decimal)[5]) {
     return length;
 }
 
-DllWString SeparatorText(std::int32_t separator) {
+void AppendSeparator(std::u16string& format, std::int32_t separator) {
     switch (separator) {
         case Point:
-            return DllWString(u".");
+            format += u'.';
+            break;
         case Comma:
-            return DllWString(u",");
+            format += u',';
+            break;
         default: {
             char decimal[5];
             LocaleDecimal(decimal);
-            return DllWString(static_cast<const char*>(decimal));
+            const DllWString wide(static_cast<const char*>(decimal));
+            AppendLiteral(format, std::u16string_view(wide.Text(), wide.Size()));
+            break;
         }
     }
 }
@@ -129,7 +133,9 @@ DllWString SeparatorText(std::int32_t separator) {
 // The fraction of `time` in `digits` digits, rounded. A fraction that rounds
 // up to a whole second moves `time` to that second.
 std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
-    const double scale = std::pow(10.0, static_cast<double>(digits));
+    // 10^digits, exactly, for the at most 6 digits there are.
+    static constexpr double kScales[] = {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    const double scale = kScales[digits];
     const double fraction = time.FractionalSeconds();
     double n = fraction * scale + 0.5;
     // A fraction that FractionalSeconds gives as 0 but is not is within
@@ -147,43 +153,56 @@ std::uint32_t RoundedFraction(AbsTime& time, std::uint32_t digits) {
 // The separator and `digits` digits of the fraction of `time`, to follow a
 // seconds conversion. A fraction that rounds up to a whole second moves `time`
 // to that second.
-DllWString FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separator) {
+std::u16string FractionText(AbsTime& time, std::uint32_t digits, std::int32_t separator) {
     std::uint32_t value = RoundedFraction(time, digits);
-    DllWString text;
-    AppendLiteral(text, SeparatorText(separator));
+    std::u16string text;
+    AppendSeparator(text, separator);
     char16_t number[6];
     for (std::uint32_t i = digits; i > 0; --i) {
         number[i - 1] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     }
-    text.Append(DllWString(number, digits));
+    text.append(number, digits);
     return text;
 }
 
-// Inserts the fraction after every seconds conversion, %S and %#S.
-DllWString InsertFraction(const DllWString& timeFormat, const DllWString& fraction) {
-    DllWString result;
-    const std::uint32_t size = timeFormat.Size();
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const char16_t c = *timeFormat.At(i);
-        result.Append(1, c);
-        if (c == u'S' && i > 0 &&
-            (*timeFormat.At(i - 1) == u'%' ||
-             (*timeFormat.At(i - 1) == u'#' && i > 1 && *timeFormat.At(i - 2) == u'%'))) {
-            result.Append(fraction);
-        }
-    }
-    return result;
+// True when clock[i] ends a seconds conversion, %S or %#S.
+bool EndsSeconds(std::u16string_view clock, std::size_t i) {
+    return clock[i] == u'S' && i > 0 &&
+           (clock[i - 1] == u'%' || (clock[i - 1] == u'#' && i > 1 && clock[i - 2] == u'%'));
 }
 
-// Two parts of a format, with one space between them when neither is empty.
-DllWString JoinParts(const DllWString& first, const DllWString& second) {
-    DllWString format(first);
-    if (!first.IsEmpty() && !second.IsEmpty()) {
-        format.Append(1, u' ');
+// Writes the time part with the fraction after every seconds conversion into
+// `out`, unless it is null; the number of units either way.
+std::size_t WriteWithFraction(std::u16string_view clock, std::u16string_view fraction,
+                              char16_t* out) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        if (out != nullptr) {
+            out[n] = clock[i];
+        }
+        ++n;
+        if (EndsSeconds(clock, i)) {
+            if (out != nullptr) {
+                fraction.copy(out + n, fraction.size());
+            }
+            n += fraction.size();
+        }
     }
-    format.Append(second);
-    return format;
+    return n;
+}
+
+// Appends the time part with the fraction after every seconds conversion, %S
+// and %#S.
+void AppendWithFraction(std::u16string& format, std::u16string_view clock,
+                        std::u16string_view fraction) {
+    for (std::size_t i = 0; i < clock.size(); ++i) {
+        const char16_t c = clock[i];
+        format += c;
+        if (EndsSeconds(clock, i)) {
+            format += fraction;
+        }
+    }
 }
 
 }  // namespace
@@ -197,21 +216,77 @@ DllWString AbsTimeToString(AbsTime time, const char16_t* dateFormat, const char1
     if (time == AbsTimeMin) {
         return DllWString();
     }
-    const DllWString date = dateFormat != nullptr ? DllWString(dateFormat) : GetSystemDateFormat();
-    DllWString clock = timeFormat != nullptr ? DllWString(timeFormat) : GetSystemTimeFormat();
-    if (timeSuffix != nullptr && *timeSuffix != 0 && !clock.IsEmpty()) {
-        clock.Append(1, u' ');
-        clock.Append(timeSuffix);
+    // The user's pictures are read only when no picture is given; the
+    // format is built in one string of the standard library's, without a
+    // module string for each step.
+    DllWString systemDate;
+    DllWString systemTime;
+    if (dateFormat == nullptr) {
+        systemDate = GetSystemDateFormat();
     }
-    if (fractionDigits != 0 && !clock.IsEmpty()) {
-        clock = InsertFraction(clock, FractionText(time, fractionDigits, separator));
+    if (timeFormat == nullptr) {
+        systemTime = GetSystemTimeFormat();
+    }
+    const std::u16string_view date =
+        dateFormat != nullptr ? std::u16string_view(dateFormat)
+                              : std::u16string_view(systemDate.Text(), systemDate.Size());
+    const std::u16string_view clock =
+        timeFormat != nullptr ? std::u16string_view(timeFormat)
+                              : std::u16string_view(systemTime.Text(), systemTime.Size());
+    const std::u16string_view suffix = timeSuffix != nullptr && !clock.empty()
+                                           ? std::u16string_view(timeSuffix)
+                                           : std::u16string_view();
+    std::u16string fraction;
+    if (fractionDigits != 0 && !clock.empty()) {
+        fraction = FractionText(time, fractionDigits, separator);
     }
 
-    const DllWString format = timeFirst ? JoinParts(clock, date) : JoinParts(date, clock);
+    // The time part is its picture, then its suffix after one space, with the
+    // fraction after every seconds conversion of either (none can reach
+    // across the space); the parts have one space between them when neither
+    // is empty. Measured first and then written, on the stack when it is as
+    // short as formats are.
+    const bool space = !date.empty() && !clock.empty();
+    const auto write = [&](char16_t* out) {
+        std::size_t n = 0;
+        const auto put = [&](std::u16string_view text) {
+            if (out != nullptr) {
+                text.copy(out + n, text.size());
+            }
+            n += text.size();
+        };
+        const auto putTime = [&] {
+            n += WriteWithFraction(clock, fraction, out != nullptr ? out + n : nullptr);
+            if (!suffix.empty()) {
+                put(u" ");
+                n += WriteWithFraction(suffix, fraction, out != nullptr ? out + n : nullptr);
+            }
+        };
+        if (timeFirst) {
+            putTime();
+            put(space ? u" " : u"");
+            put(date);
+        } else {
+            put(date);
+            put(space ? u" " : u"");
+            putTime();
+        }
+        return n;
+    };
+    const std::size_t formatLength = write(nullptr);
+    char16_t shortFormat[kBufferSize];
+    std::u16string longFormat;
+    char16_t* format = shortFormat;
+    if (formatLength >= kBufferSize) {
+        longFormat.resize(formatLength);
+        format = &longFormat[0];
+    }
+    write(format);
+    format[formatLength] = u'\0';
 
     const std::tm fields = CalendarFields(time, zone, fractionDigits);
     char16_t buffer[kBufferSize];
-    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format.Text(), &fields);
+    const std::size_t length = platform::wcsftime(buffer, kBufferSize, format, &fields);
     // 0 when the text does not fit or the runtime rejects the format; a runtime
     // that fills the whole buffer leaves no room for the terminator either.
     if (length == 0 || length >= kBufferSize) {
@@ -314,15 +389,17 @@ bool EventTimeText::ReadSettings(Settings& now) const {
 // fraction goes, cut into pieces.
 void EventTimeText::Build(const Settings& now) {
     const DllWString date = LocalePictureToFormat(now.date.data(), now.dateLength);
-    DllWString clock = LocalePictureToFormat(now.time.data(), now.timeLength);
+    const DllWString clock = LocalePictureToFormat(now.time.data(), now.timeLength);
     const bool hasTime = !clock.IsEmpty();
+    std::u16string slot;
     if (hasTime) {
-        DllWString slot;
-        AppendLiteral(slot, DllWString(now.decimal.data()));
-        slot.Append(kFractionSlot);
-        clock = InsertFraction(clock, slot);
+        const DllWString decimal(now.decimal.data());
+        AppendLiteral(slot, std::u16string_view(decimal.Text(), decimal.Size()));
+        slot += kFractionSlot;
     }
-    const DllWString format = JoinParts(date, clock);
+    std::u16string format(date.Text(), date.Size());
+    format.append(!date.IsEmpty() && hasTime ? 1 : 0, u' ');
+    AppendWithFraction(format, std::u16string_view(clock.Text(), clock.Size()), slot);
 
     std::vector<Piece> newPieces;
     std::string newTexts;
@@ -343,21 +420,21 @@ void EventTimeText::Build(const Settings& now) {
         newTexts += bytes;
         run.clear();
     };
-    const std::uint32_t size = format.Size();
-    for (std::uint32_t i = 0; i < size; ++i) {
-        const char16_t c = *format.At(i);
+    const std::size_t size = format.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = format[i];
         if (c != u'%') {
             run.push_back(c);
             continue;
         }
-        if (i + 1 < size && *format.At(i + 1) == u'%') {
+        if (i + 1 < size && format[i + 1] == u'%') {
             run.push_back(u'%');
             ++i;
             continue;
         }
-        const bool alternate = i + 1 < size && *format.At(i + 1) == u'#';
-        const std::uint32_t at = i + (alternate ? 2 : 1);
-        const char16_t conversion = at < size ? *format.At(at) : u'\0';
+        const bool alternate = i + 1 < size && format[i + 1] == u'#';
+        const std::size_t at = i + (alternate ? 2 : 1);
+        const char16_t conversion = at < size ? format[at] : u'\0';
         Piece piece{Piece::Kind::Number, conversion, alternate, 0, 0, 0};
         if (conversion == u'f' && !alternate) {
             piece.kind = Piece::Kind::Fraction;

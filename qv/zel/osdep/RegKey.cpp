@@ -79,6 +79,22 @@ void CancelIpcConnection(const DllWString& machine) {
 
 RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
                const char16_t* rootPath, const char16_t* machineName)
+    : RegKey(hive, subkey, readOnly, create, rootPath, machineName, nullptr) {}
+
+std::unique_ptr<RegKey> RegKey::OpenIfPresent(std::int32_t hive, const DllWString& subkey,
+                                              bool readOnly, bool create, const char16_t* rootPath,
+                                              const char16_t* machine) {
+    LONG failure = 0;
+    std::unique_ptr<RegKey> opened(
+        new RegKey(hive, subkey, readOnly, create, rootPath, machine, &failure));
+    if (failure != 0) {
+        opened.reset();
+    }
+    return opened;
+}
+
+RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
+               const char16_t* rootPath, const char16_t* machineName, LONG* failure)
     : key(std::make_unique<KeyRecord>()), machine(machineName) {
     HKEY hiveKey = nullptr;
     REGSAM extraAccess = 0;
@@ -104,6 +120,15 @@ RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool 
             create ? RegCreateKeyExW(root, path.Text(), 0, nullptr, REG_OPTION_NON_VOLATILE, rights,
                                      nullptr, &key->handle, nullptr)
                    : RegOpenKeyExW(root, path.Text(), 0, rights, &key->handle);
+        if (result != 0 && failure != nullptr) {
+            *failure = result;
+            key->handle = nullptr;
+            if (!machine.IsEmpty()) {
+                RegCloseKey(root);
+                root = nullptr;
+            }
+            return;
+        }
         if (result != 0) {
             throw exception::WithLocation(WinError(result), kSource, 191);
         }
@@ -116,7 +141,9 @@ RegKey::RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool 
 }
 
 RegKey::~RegKey() {
-    RegCloseKey(key->handle);
+    if (key->handle != nullptr) {  // null only after a failed OpenIfPresent
+        RegCloseKey(key->handle);
+    }
     key.reset();
     if (!machine.IsEmpty() && root != nullptr) {
         RegCloseKey(root);

@@ -35,6 +35,15 @@ class RegKey {
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
 
+    // The same key, or null without throwing when the key cannot be opened
+    // (a missing key, access denied), for a caller to whom that is no error:
+    // a throw costs far more than the open. Other failures throw as the
+    // constructor does.
+    static std::unique_ptr<RegKey> OpenIfPresent(std::int32_t hive, const DllWString& subkey,
+                                                 bool readOnly, bool create,
+                                                 const char16_t* rootPath = nullptr,
+                                                 const char16_t* machine = nullptr);
+
     // A REG_DWORD value of exactly 4 bytes. Failures throw (WinError,
     // InvalidOperation) with throwOnError, else give defaultValue.
     std::uint32_t ReadDword(const DllWString& name, std::uint32_t defaultValue,
@@ -71,6 +80,11 @@ class RegKey {
     }
 
   private:
+    // With `failure`, a failed open of the key leaves it closed and gives the
+    // code there instead of throwing.
+    RegKey(std::int32_t hive, const DllWString& subkey, bool readOnly, bool create,
+           const char16_t* rootPath, const char16_t* machineName, platform::LONG* failure);
+
     DllWString ReadStringOr(const DllWString& name, const DllWString* defaultValue,
                             bool throwOnError) const;
 

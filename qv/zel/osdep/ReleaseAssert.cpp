@@ -40,16 +40,6 @@ static_assert(kBoxStyle == 0x201030);
 constexpr std::size_t kBoxTextSize = 1000;
 constexpr platform::DWORD kExecutablePathSize = 260;
 
-// A value that cannot be read as a number leaves the default.
-void ReadSetting(const RegKey& key, const char16_t* name, std::uint32_t& value) {
-    try {
-        value = key.ReadDword(DllWString(name));
-    } catch (const WinError&) {
-    } catch (const exception::InvalidArgument&) {
-    } catch (const exception::InvalidOperation&) {
-    }
-}
-
 // The executable's whole path, terminated; empty when the system gives none.
 // A buffer the path fills is taken as a sign that it was cut: asked again
 // with a larger one.
@@ -81,15 +71,21 @@ void ReleaseAssert(const char* /*condition*/, const char* message, const char* f
     try {
         std::uint32_t mode = kIgnore;
         std::uint32_t rows = kDefaultLogRows;
+        // A missing key, a missing value and one that is no number leave the
+        // defaults, found without a throw: the setting is read at every
+        // assertion, most often from a machine that has none.
         try {
-            const RegKey key(RegKey::LocalMachine, DllWString(u"Common\\ZEL Shared"),
-                             RegKey::Access::ReadOnly, RegKey::Missing::Fail);
-            ReadSetting(key, u"ShowReleaseAsserts", mode);
-            if (mode == kLogEvent) {
-                ReadSetting(key, u"ReleaseAssertLogFileSize", rows);
+            const auto key = RegKey::OpenIfPresent(RegKey::LocalMachine,
+                                                   DllWString(u"Common\\ZEL Shared"), true, false);
+            if (key != nullptr) {
+                mode = key->ReadDword(DllWString(u"ShowReleaseAsserts"), kIgnore, false);
+                if (mode == kLogEvent) {
+                    rows = key->ReadDword(DllWString(u"ReleaseAssertLogFileSize"), kDefaultLogRows,
+                                          false);
+                }
             }
         } catch (const std::exception&) {
-            // No key, or no memory: what was read so far stands.
+            // No memory: what was read so far stands.
         }
         if (mode != kShowMessageBox && mode != kLogEvent) {
             return;

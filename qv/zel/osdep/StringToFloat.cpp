@@ -1,10 +1,12 @@
 #include "qv/zel/osdep/StringToFloat.h"
 
+#include <charconv>
 #include <cstddef>
 #include <exception>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "qv/zel/Exceptions.h"
 #include "qv/zel/osdep/LocaleByName.h"
@@ -31,20 +33,56 @@ std::string WithoutHexadecimal(std::string text, const std::locale& locale) {
     return text;
 }
 
+// A text that is a plain decimal and nothing else, "-12.5": an optional
+// minus, digits, and a point with digits, at most 15 digits in all. The
+// classic locale's formatted input reads it as std::from_chars does, to the
+// nearest double, which every standard library finds for so few digits;
+// without a stream it costs a fraction. False for any other text.
+bool ReadPlainDecimal(const char* text, double& value) {
+    const char* at = *text == '-' ? text + 1 : text;
+    const auto digitsFrom = [](const char* p) {
+        const char* q = p;
+        while (*q >= '0' && *q <= '9') {
+            ++q;
+        }
+        return q;
+    };
+    const char* end = digitsFrom(at);
+    std::ptrdiff_t digits = end - at;
+    if (digits == 0) {
+        return false;
+    }
+    if (*end == '.') {
+        const char* fraction = end + 1;
+        end = digitsFrom(fraction);
+        if (end == fraction) {
+            return false;
+        }
+        digits += end - fraction;
+    }
+    if (*end != '\0' || digits > 15) {
+        return false;
+    }
+    const auto result = std::from_chars(text, end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
 }  // namespace
 
 double StringToFloat(const DllString& text, const char* localeName) {
-    std::locale locale;
+    double value = 0.0;
+    if (detail::IsClassicLocale(localeName) && ReadPlainDecimal(text.Text(), value)) {
+        return value;
+    }
+    detail::ConversionStream<std::istringstream> stream;
     try {
-        locale = detail::LocaleByName(localeName);
+        stream.Imbue(localeName);
     } catch (const std::exception&) {
         throw WithLocation(exception::UnableToConvert(), "qv/zel/osdep/StringToFloat", 58);
     }
-    std::istringstream stream(WithoutHexadecimal(text.Text(), locale), std::ios_base::in);
-    stream.imbue(locale);
-    double value = 0.0;
-    stream >> value;
-    if (stream.fail()) {  // failbit or badbit
+    stream->str(WithoutHexadecimal(text.Text(), stream->getloc()));
+    *stream >> value;
+    if (stream->fail()) {  // failbit or badbit
         throw WithLocation(exception::UnableToConvert(), "qv/zel/osdep/StringToFloat", 63);
     }
     return value;

@@ -11,8 +11,12 @@
 <context>
     <name>qv::variable::dialog::plugins::_AnalogPane</name>
     <message>
-        <source>Type numbers without &quot;%1&quot;; the decimal separator is &quot;%2&quot;.</source>
-        <translation>Zahlen ohne &quot;%1&quot; eingeben; das Dezimaltrennzeichen ist &quot;%2&quot;.</translation>
+        <source>Type a number such as %1 or %2.</source>
+        <translation>Eine Zahl wie %1 oder %2 eingeben.</translation>
+    </message>
+    <message>
+        <source>Type a whole number from %1 to %2.</source>
+        <translation>Eine ganze Zahl von %1 bis %2 eingeben.</translation>
     </message>
 </context>
 <context>
@@ -35,6 +39,10 @@
     <message>
         <source>The ANSI code page %1 has no such character.</source>
         <translation>Die ANSI-Codepage %1 enthält dieses Zeichen nicht.</translation>
+    </message>
+    <message>
+        <source>This data type has no editor: the stored text is kept as it is.</source>
+        <translation>Für diesen Datentyp gibt es keinen Editor: Der gespeicherte Text bleibt, wie er ist.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,10 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
@@ -261,6 +264,41 @@ TEST(HexSpinBoxTest, FocusSelectsTheDigitsAndTypingReplacesThem) {
     QApplication::sendEvent(&box, &focusIn);
     EXPECT_FALSE(box.lineEdit()->hasSelectedText());
     EXPECT_EQ(box.lineEdit()->cursorPosition(), 4);
+}
+
+// What replaces or removes a selection that takes in the prefix works on the
+// digits alone: the prefix stays, and the validator is not asked to take a
+// text without it.
+TEST(HexSpinBoxTest, ASelectionOverThePrefixIsReplacedInItsDigits) {
+    const struct {
+        int from;  // the selection, [from, to)
+        int to;
+        const char* keys;  // "\b": Backspace; "^V": paste "ab"; "^W": paste "0x12"
+        const char* shown;
+    } cases[] = {
+        {0, 10, "ff", "0xff"},  // Ctrl+A
+        {0, 10, "\b", "0x"},
+        {0, 10, "^V", "0xab"},
+        {0, 10, "^W", "0x12"},  // a whole pattern replaces the whole text
+        {1, 4, "5", "0x50000ff"},
+        {0, 1, "\b", "0x000000ff"},  // a key that removes nothing but the prefix: refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ProbedHexSpinBox box;
+        box.setValue(0xFF);
+        box.lineEdit()->setSelection(c.from, c.to - c.from);
+        const std::string keys = c.keys;
+        if (keys == "\b") {
+            QTest::keyClick(&box, Qt::Key_Backspace);
+        } else if (keys[0] == '^') {
+            QGuiApplication::clipboard()->setText(QLatin1String(keys == "^V" ? "ab" : "0x12"));
+            QTest::keySequence(&box, QKeySequence(QKeySequence::Paste));
+        } else {
+            QTest::keyClicks(&box, c.keys);
+        }
+        EXPECT_EQ(box.text().toStdString(), c.shown);
+    }
 }
 
 // ---- what assistive tools read ----

@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QByteArray>
 #include <QKeyEvent>
 #include <QLayoutItem>
 #include <QMargins>
+#include <QStackedWidget>
+#include <QSize>
+#include <QTest>
 #include <QVariant>
 
 #include <cstdint>
@@ -39,6 +43,12 @@ std::string Narrow(const char16_t* s) {
         text += static_cast<char>(*s);
     }
     return text;
+}
+
+// One of the page's panes, not what holds its place until it is built.
+bool IsPane(const QWidget* widget) {
+    return QByteArray(widget->metaObject()->className())
+        .startsWith("qv::variable::dialog::plugins::_");
 }
 
 // ---- GetInterface and reference counting ----
@@ -107,21 +117,66 @@ TEST_F(PageTest, SetupBuildsTheStackAtTheTopLeftAndListens) {
 
     ASSERT_NE(Stack(), nullptr);
     EXPECT_EQ(Stack()->parentWidget(), container.get());
-    const char* const classes[] = {"qv::variable::dialog::plugins::_AnalogPane",
-                                   "qv::variable::dialog::plugins::_BitArrayPane",
-                                   "qv::variable::dialog::plugins::_BooleanPane",
-                                   "qv::variable::dialog::plugins::_StringPane"};
+    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
+    // Each pane is built when its type is first shown, in its place.
+    const struct {
+        std::int32_t type;
+        const char* pane;
+    } panes[] = {{dialog::kTypeBoolean, "qv::variable::dialog::plugins::_BooleanPane"},
+                 {dialog::kTypeFloat64, "qv::variable::dialog::plugins::_AnalogPane"},
+                 {dialog::kTypeString, "qv::variable::dialog::plugins::_StringPane"},
+                 {dialog::kTypeBitArray, "qv::variable::dialog::plugins::_BitArrayPane"}};
     ASSERT_EQ(Stack()->count(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_STREQ(PaneWidget(i)->metaObject()->className(), classes[i]);
+        EXPECT_FALSE(IsPane(PaneWidget(i))) << "built before it is shown: " << i;
     }
-    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
+    for (const auto& c : panes) {
+        Give(c.type, "1");
+        Load();
+        ASSERT_EQ(Stack()->count(), 4);
+        EXPECT_EQ(ShownPane(), PaneForTypeCode(c.type));
+        EXPECT_STREQ(PaneWidget(ShownPane())->metaObject()->className(), c.pane);
+        EXPECT_EQ(Stack()->currentWidget(), PaneWidget(ShownPane()));
+    }
 
     EXPECT_EQ(container->log.Count("GetDialogContext"), 1);
     EXPECT_EQ(context.events.ListenerCount(), 1U);
 }
 
+// Until its pane is built a stand-in holds each place with the pane's sizes,
+// so the stack is as large as with every pane built.
+TEST_F(PageTest, ThePanesNotYetBuiltTakeTheirPlacesSizes) {
+    container->show();  // sizes as shown: of polished widgets
+    Give(dialog::kTypeBoolean, "True");
+    Load();
+    Stack()->ensurePolished();
+    const QSize standIns = Stack()->sizeHint();
+    const QSize standInsAtLeast = Stack()->minimumSizeHint();
+
+    // Every pane built, the analog one as it is before a number type sets it up.
+    qv::host::HostPageContainer other(context);
+    qv::host::PageReference otherPage(NewPage());
+    otherPage->SetupWidget(other);
+    other.show();
+    qv::host::HostVariable none(dialog::kTypeBoolean);
+    otherPage->StoreVariable(none, true);
+    for (const std::int32_t type :
+         {dialog::kTypeBitArray, dialog::kTypeString, dialog::kTypeBoolean}) {
+        qv::host::HostVariable variable(type);
+        otherPage->LoadVariable(variable);
+    }
+    auto* stack = other.findChild<QStackedWidget*>();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(IsPane(stack->widget(i))) << "not built: " << i;
+    }
+    stack->ensurePolished();
+    EXPECT_EQ(stack->sizeHint(), standIns);
+    EXPECT_EQ(stack->minimumSizeHint(), standInsAtLeast);
+}
+
 TEST_F(PageTest, WidgetsOutliveThePage) {
+    Give(dialog::kTypeString, "text");
+    Load();
     page.Reset();
     ASSERT_EQ(Stack()->count(), 4);
     StringEdit()->setText(QStringLiteral("still here"));
@@ -178,24 +233,31 @@ TEST_P(LoadStoreTest, ShowsTheValueAndStoresItInTheTypesForm) {
 }
 
 const RoundTrip kRoundTrips[] = {
-    // analog: six decimals, clamped to the type's range, 0 for unreadable text
-    {1, "-5", -5.0, "-5.000000"},
-    {1, "2.5", 2.5, "2.500000"},
+    // analog: a number text that the field shows as its value stays as it
+    // was; one it rounds, clamps or cannot read is stored as shown, in six
+    // decimals, or in the field's eight where six would lose the value
+    {1, "-5", -5.0, "-5"},
+    {1, "2.5", 2.5, "2.5"},
+    {1, " 2.5 ", 2.5, " 2.5 "},
+    {1, "1.23456789", 1.23456789, "1.23456789"},
+    {1, "1e20", 1e20, "1e20"},
+    {1, "-0.0000004", -4e-7, "-0.0000004"},
+    {1, "0.123456789", 0.12345679, "0.12345679"},
+    {1, "0.1234567", 0.1234567, "0.1234567"},
     {1, "12abc", 12.0, "12.000000"},
     {1, "abc", 0.0, "0.000000"},
+    {1, "1e400", 0.0, "0.000000"},
     {1, "", 0.0, "0.000000"},
     {1, nullptr, 0.0, "0.000000"},
-    {1, "1e20", 1e20, "100000000000000000000.000000"},
-    {1, "-0.0000004", -4e-7, "-0.000000"},
-    {0, "-1", -1.0, "-1.000000"},
+    {0, "-1", -1.0, "-1"},
     {0, "1e39", 3.4028234663852886e+38, "340282346638528859811704183484516925440.000000"},
-    {2, "3", 3.0, "3.000000"},
+    {2, "3", 3.0, "3"},
     {2, "300", 127.0, "127.000000"},
     {2, "-300", -128.0, "-128.000000"},
     {2, "3.7", 4.0, "4.000000"},
     {3, "-1", 0.0, "0.000000"},
-    {5, "65535", 65535.0, "65535.000000"},
-    {7, "4294967295", 4294967295.0, "4294967295.000000"},
+    {5, "65535", 65535.0, "65535"},
+    {7, "4294967295", 4294967295.0, "4294967295"},
     {9, "-1", 0.0, "0.000000"},
     // bit array: shown in hexadecimal, stored in decimal
     {13, "255", QStringLiteral("0x000000ff"), "255"},
@@ -223,10 +285,13 @@ const RoundTrip kRoundTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, LoadStoreTest, ::testing::ValuesIn(kRoundTrips));
 
-TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
+// A type without an editor shows the variable's stored text, read-only, in
+// the string pane: no value that is not the variable's, nothing typed that no
+// store would keep.
+TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersShowTheStoredTextReadOnly) {
     struct Case {
         std::int32_t code;
-        int pane;  // -1: the shown pane stays
+        int pane;  // -1: no editor
     };
     for (const Case& c : {Case{0, 0}, Case{5, 0}, Case{9, 0}, Case{10, 2}, Case{11, 3}, Case{13, 1},
                           Case{12, -1}, Case{14, -1}, Case{-1, -1}, Case{0x7FFFFFFF, -1}}) {
@@ -234,43 +299,55 @@ TEST_F(PageTest, TypeCodesSelectTheirPanesAndOthersChangeNothing) {
         Load();
         ASSERT_EQ(ShownPane(), dialog::kBooleanPane);
         variable.SetTypeCode(c.code);
-        variable.log.Clear();
         Load();
-        EXPECT_EQ(ShownPane(), c.pane < 0 ? dialog::kBooleanPane : c.pane) << c.code;
+        EXPECT_EQ(ShownPane(), c.pane < 0 ? dialog::kStringPane : c.pane) << c.code;
+        EXPECT_EQ(StringEdit() != nullptr && StringEdit()->isReadOnly(), c.pane < 0) << c.code;
         if (c.pane < 0) {
             EXPECT_EQ(Shown(), QVariant(QStringLiteral("True"))) << c.code;
         }
     }
 }
 
-// Nothing typed into the shown pane could be stored for such a type, so its
-// editors are disabled until a type with an editor comes: by a load or a change.
-TEST_F(PageTest, ATypeWithoutAnEditorDisablesTheEditors) {
-    Give(kTypeWithoutEditor, "5");
+TEST_F(PageTest, ATypeWithoutAnEditorShowsTheStoredTextUntilATypeWithOneComes) {
+    Give(kTypeWithoutEditor, "keep me");
     Load();
-    EXPECT_FALSE(Stack()->isEnabledTo(container.get()));
-    Give(dialog::kTypeBoolean, "True");
-    Load();
-    EXPECT_TRUE(Stack()->isEnabledTo(container.get()));
+    ASSERT_EQ(ShownPane(), dialog::kStringPane);
+    EXPECT_TRUE(StringEdit()->isReadOnly());
+    EXPECT_EQ(StringEdit()->accessibleDescription(),
+              QStringLiteral("This data type has no editor: the stored text is kept as it is."));
+    QTest::keyClicks(StringEdit(), QStringLiteral("x"));
+    EXPECT_EQ(StringEdit()->text(), QStringLiteral("keep me"));
+    EXPECT_EQ(Store(), "keep me");
 
-    variable.SetTypeCode(kTypeWithoutEditor);
-    HostDialogEvent toNone(dialog::kDataTypeChanged, variable);
-    context.events.Deliver(toNone);
-    EXPECT_FALSE(Stack()->isEnabledTo(container.get()));
+    // A change to a type with an editor reads the text for it, editable.
     variable.SetTypeCode(dialog::kTypeString);
     HostDialogEvent toString(dialog::kDataTypeChanged, variable);
     context.events.Deliver(toString);
-    EXPECT_TRUE(Stack()->isEnabledTo(container.get()));
-    EXPECT_EQ(Shown(), QVariant(QStringLiteral("True")));
-}
+    EXPECT_FALSE(StringEdit()->isReadOnly());
+    EXPECT_TRUE(StringEdit()->accessibleDescription().isEmpty());
+    EXPECT_EQ(Shown(), QVariant(QStringLiteral("keep me")));
 
-TEST_F(PageTest, AnUnsupportedTypeKeepsTheShownValue) {
-    Give(dialog::kTypeFloat64, "7.25");
+    // A change away shows what is stored, not what the editor held.
+    Give(dialog::kTypeFloat64, "2.5");
     Load();
-    Give(kTypeWithoutEditor, "99");
-    Load();
-    EXPECT_EQ(ShownPane(), dialog::kAnalogPane);
-    EXPECT_EQ(Shown(), QVariant(7.25));
+    QTest::keyClick(AnalogBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(AnalogBox(), QStringLiteral("7"));
+    variable.SetTypeCode(kTypeWithoutEditor);
+    HostDialogEvent toNone(dialog::kDataTypeChanged, variable);
+    context.events.Deliver(toNone);
+    EXPECT_EQ(ShownPane(), dialog::kStringPane);
+    EXPECT_EQ(Shown(), QVariant(QStringLiteral("2.5")));
+    EXPECT_TRUE(StringEdit()->isReadOnly());
+
+    // Nothing stored: nothing shown.
+    page->StoreVariable(variable, false);
+    variable.SetTypeCode(dialog::kTypeBoolean);
+    context.events.Deliver(toNone);
+    variable.SetTypeCode(kTypeWithoutEditor);
+    variable.log.Clear();
+    context.events.Deliver(toNone);
+    EXPECT_EQ(Shown(), QVariant(QString()));
+    EXPECT_EQ(variable.log.Count("GetProperty"), 0);
 }
 
 // No pane shows a value of such a type, so a store must not put the shown
@@ -306,7 +383,7 @@ TEST_F(PageTest, LoadingAgainSetsUpTheAnalogPaneForTheNewType) {
     Load();
     EXPECT_EQ(AnalogBox()->decimals(), 8);
     EXPECT_EQ(AnalogBox()->maximum(), std::numeric_limits<double>::max());
-    EXPECT_EQ(Store(), "0.500000");
+    EXPECT_EQ(Store(), "0.5");
 }
 
 TEST_F(PageTest, StoringBeforeLoadingWritesTheAnalogPanesValue) {
@@ -454,9 +531,8 @@ TEST_F(PageTest, ATypeChangeOfAVariableWithoutInitialValueShowsTheNewTypesZero) 
 }
 
 // Within the analog pane the event neither loads nor stores, but the spin box
-// takes the new type's range and decimals, so the next store is in range. A
-// type without a pane changes nothing.
-TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
+// takes the new type's range and decimals, so the next store is in range.
+TEST_F(PageTest, ATypeChangeWithinThePaneNeitherLoadsNorStores) {
     const struct {
         std::int32_t from;
         const char* text;
@@ -469,8 +545,7 @@ TEST_F(PageTest, ATypeChangeWithinThePaneOrToNoPaneNeitherLoadsNorStores) {
         {1, "-5", 3, 0.0, 0, "0.000000"},
         {1, "2.4", 5, 2.0, 0, "2.000000"},
         {0, "-1e30", 6, -2147483648.0, 0, "-2147483648.000000"},
-        {2, "100", 1, 100.0, 8, "100.000000"},
-        {1, "2.5", 12, 2.5, 8, "2.5"},  // no pane: the text stays as stored
+        {2, "100", 1, 100.0, 8, "100"},  // the same value: the text stays as stored
     };
     for (const auto& c : cases) {
         Give(c.from, c.text);
@@ -532,7 +607,7 @@ const Retype kRetypes[] = {
     {13, "255", 2, 127.0, "127.000000"},
     {10, "False", 1, 0.0, "0.000000"},
     // From a type without an editor, even to the pane that happens to be shown.
-    {12, "5", 1, 5.0, "5.000000"},
+    {12, "5", 1, 5.0, "5"},
     {14, "true", 10, QStringLiteral("True"), "True"},
     {-1, "42", 13, QStringLiteral("0x0000002a"), "42"},
     {12, "text", 11, QStringLiteral("text"), "text"},

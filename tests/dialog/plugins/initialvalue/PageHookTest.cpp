@@ -107,7 +107,7 @@ TEST_F(PageTest, AllocationFailuresWhileLoadingReachTheHost) {
             EXPECT_GT(n, 1U);
             break;
         }
-        EXPECT_NE(StringEdit()->text(), QStringLiteral("text")) << n;
+        EXPECT_TRUE(StringEdit() == nullptr || StringEdit()->text() != QStringLiteral("text")) << n;
     }
 }
 
@@ -188,7 +188,11 @@ TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
         EXPECT_THROW(Load(), qv::zel::osdep::WinError);
     }
     EXPECT_NE(StringEdit()->text(), QStringLiteral("text"));
+    EXPECT_EQ(ShownPane(), dialog::kStringPane) << "switched before the conversion";
     Load();
+    // An unedited text goes back as its stored bytes; an edited one is
+    // converted.
+    Type(StringEdit(), QStringLiteral("s"));
     variable.log.Clear();
     {
         ScopedConversionFailure fail(1);
@@ -198,10 +202,9 @@ TEST_F(PageTest, AFailedConversionOfTheTextReachesTheHost) {
     EXPECT_EQ(variable.Text("Initial Value:Value"), "text");
 }
 
-// Under a double-byte code page the page also checks that the text reads back
-// as itself and keeps what does not for the store: each failure on those ways
-// reaches the host, leaves nothing behind and changes neither the shown text
-// nor the property.
+// Under a double-byte code page the page keeps the stored bytes of a text
+// beyond ASCII for the store: each failure on that way reaches the host,
+// leaves nothing behind and changes neither the shown text nor the property.
 TEST_F(PageTest, FailuresWhileKeepingTheStoredBytesReachTheHost) {
     const qv::platform::emulated::ScopedAnsiCodePage codePage(932);
     const std::string stored = "\x81\x20x";
@@ -230,9 +233,13 @@ TEST_F(PageTest, FailuresWhileKeepingTheStoredBytesReachTheHost) {
             }
             EXPECT_EQ(LiveBlocks(), live) << conversions << " " << n;
             if (!failed) {
-                // Reading the text converts once, the check twice (a
-                // measure, then the text); the edit's own check refuses quietly.
-                EXPECT_GT(n, conversions ? 3U : 1U) << "the check was not reached";
+                // Reading the text converts it once, and keeping its bytes
+                // converts nothing; the edit's own check refuses quietly.
+                if (conversions) {
+                    EXPECT_EQ(n, 2U) << "not one conversion";
+                } else {
+                    EXPECT_GT(n, 1U) << "the load allocated nothing";
+                }
                 break;
             }
             EXPECT_EQ(StringEdit()->text(), QStringLiteral("before")) << conversions << " " << n;

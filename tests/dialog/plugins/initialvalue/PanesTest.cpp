@@ -5,14 +5,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMargins>
+#include <QPalette>
 #include <QPoint>
 #include <QRadioButton>
 #include <QSpacerItem>
@@ -28,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "dialog/plugins/initialvalue/HexSpinBox.h"
 #include "dialog/plugins/initialvalue/HostInterfaces.h"
@@ -430,23 +434,30 @@ TEST(AnalogPaneTest, SetValueTakesWhatConvertsToDouble) {
     }
 }
 
-// A text with the locale's group separator stays in the field as typed but is
-// no value (the spin box alone would read "3,25" as 325): the field keeps the
-// value it had and, once the text is read, shows that value again. Typed as
-// one input (a paste, say) or key by key alike.
-TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
-    // 1.5 is the value before. Key by key, the field has taken what came
-    // before the separator as a value by the time the separator comes.
+// Numbers as the field's locale writes them, typed as one input (a paste, say)
+// or key by key alike. A text that is not yet a number stays as typed and,
+// once the field is read, goes back to the value the field last held: key by
+// key that is the value of the text before the key that made it no number.
+TEST(AnalogPaneTest, NumbersAreReadAsTheLocaleWritesThem) {
+    // 1.5 is the value before.
     const struct {
         QLocale::Language language;
         const char* typed;
         double atOnce;
         double keyByKey;
     } cases[] = {
-        {QLocale::C, "3.25", 3.25, 3.25},          {QLocale::C, "3,25", 1.5, 3.0},
-        {QLocale::C, "1,000", 1.5, 1.0},           {QLocale::English, "3,25", 1.5, 3.0},
-        {QLocale::English, "-12.5", -12.5, -12.5}, {QLocale::German, "3,25", 3.25, 3.25},
+        {QLocale::C, "3.25", 3.25, 3.25},
+        {QLocale::C, "1,000", 1000.0, 1000.0},
+        {QLocale::English, "3,25", 1.5, 3.0},  // "3,250" would be a number
+        {QLocale::English, "1,234.5", 1234.5, 1234.5},
+        {QLocale::English, "-12.5", -12.5, -12.5},
+        {QLocale::English, "1e10", 1e10, 1e10},
+        {QLocale::English, "1e", 1.5, 1.0},
+        {QLocale::German, "3,25", 3.25, 3.25},
         {QLocale::German, "3.25", 1.5, 3.0},
+        {QLocale::German, "1.234,5", 1234.5, 1234.5},
+        {QLocale::German, "2,5E-3", 0.0025, 0.0025},
+        {QLocale::German, "-", 1.5, 1.5},
     };
     for (const bool keyByKey : {false, true}) {
         for (const auto& c : cases) {
@@ -465,7 +476,6 @@ TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
                 QCoreApplication::sendEvent(pane.spinBox, &press);
             }
             EXPECT_EQ(pane.spinBox->text(), QString::fromLatin1(c.typed)) << "not shown as typed";
-            pane.spinBox->interpretText();
             const double value = keyByKey ? c.keyByKey : c.atOnce;
             EXPECT_EQ(pane.GetValue().toDouble(), value);
             EXPECT_EQ(pane.spinBox->text(), pane.spinBox->textFromValue(value))
@@ -474,25 +484,101 @@ TEST(AnalogPaneTest, GroupSeparatorsAreNoValueAndTheDecimalSeparatorIsTaken) {
     }
 }
 
-// The separator is told at the field as it is typed; another refused key is
-// told nothing of separators.
-TEST(AnalogPaneTest, AGroupSeparatorIsToldAtTheField) {
+// A refused key says at the field what a number is there: in a field with
+// decimals by example, in a whole-number field by its range.
+TEST(AnalogPaneTest, ARefusedKeySaysWhatANumberIsHere) {
+    const struct {
+        QLocale::Language language;
+        std::int32_t code;
+        const char* typed;
+        const char* shown;
+        const char* told;  // null: nothing refused
+    } cases[] = {
+        {QLocale::English, dialog::kTypeFloat64, "3x", "3",
+         "Type a number such as -1,234.5 or 2.5e-3."},
+        {QLocale::German, dialog::kTypeFloat64, "3,5,", "3,5",
+         "Type a number such as -1.234,5 or 2,5e-3."},
+        {QLocale::English, dialog::kTypeUInt8, "-", "", "Type a whole number from 0 to 255."},
+        {QLocale::English, dialog::kTypeUInt32, "1.", "1",
+         "Type a whole number from 0 to 4,294,967,295."},
+        {QLocale::German, dialog::kTypeInt16, "1e", "1",
+         "Type a whole number from -32.768 to 32.767."},
+        {QLocale::English, dialog::kTypeFloat64, "1,234.5e-3", "1,234.5e-3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        _AnalogPane pane;
+        pane.show();
+        pane.ConfigureForType(FindDataType(c.code));
+        pane.spinBox->setLocale(QLocale(c.language, QLocale::AnyCountry));
+        pane.spinBox->clear();
+        HideToolTip();
+        QTest::keyClicks(pane.spinBox, QString::fromLatin1(c.typed));
+        EXPECT_EQ(pane.spinBox->text(), QLatin1String(c.shown));
+        EXPECT_EQ(QToolTip::isVisible(), c.told != nullptr);
+        if (c.told != nullptr) {
+            EXPECT_EQ(QToolTip::text().toStdString(), c.told);
+        }
+    }
+}
+
+// The tooltip that tells of a refused key has the platform's tooltip colours
+// in every state, whatever its label would otherwise take.
+TEST(AnalogPaneTest, ARefusalIsToldInTheTooltipsColours) {
+    const QPalette before = QToolTip::palette();
+    QPalette platform = before;
+    platform.setColor(QPalette::ToolTipBase, QColor(1, 2, 3));
+    platform.setColor(QPalette::ToolTipText, QColor(4, 5, 6));
+    QToolTip::setPalette(platform);
     _AnalogPane pane;
     pane.show();
     pane.ConfigureForType(FindDataType(dialog::kTypeFloat64));
-    pane.spinBox->clear();
+    for (const char* typed : {"x", "y"}) {  // a tooltip shown, then one shown again
+        QTest::keyClicks(pane.spinBox, QLatin1String(typed));
+        QWidget* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QTipLabel") && window->isVisible()) {
+                tip = window;
+            }
+        }
+        ASSERT_NE(tip, nullptr);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            EXPECT_EQ(tip->palette().color(group, QPalette::ToolTipBase), QColor(1, 2, 3)) << group;
+            EXPECT_EQ(tip->palette().color(group, QPalette::ToolTipText), QColor(4, 5, 6)) << group;
+        }
+        // The label itself changes the tooltip's colours, as a style may.
+        tip->setPalette(before);
+    }
     HideToolTip();
-    QTest::keyClicks(pane.spinBox, "3x");
-    EXPECT_EQ(pane.spinBox->text(), QLatin1String("3"));
-    EXPECT_FALSE(QToolTip::isVisible());
-    QTest::keyClicks(pane.spinBox, ",25");
-    EXPECT_EQ(pane.spinBox->text(), QLatin1String("3,25"));
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(),
-              QLatin1String("Type numbers without \",\"; the decimal separator is \".\"."));
-    pane.spinBox->interpretText();
-    EXPECT_EQ(pane.GetValue().toDouble(), 3.0);
-    EXPECT_EQ(pane.spinBox->text(), pane.spinBox->textFromValue(3.0));
+    QToolTip::setPalette(before);
+}
+
+// The number field's sizes, kept for each range, are the spin box's own for
+// that range, font and locale.
+TEST(AnalogPaneTest, TheFieldsSizesAreTheSpinBoxsOwn) {
+    const auto plain = [](const _AnalogPane& pane) {
+        QDoubleSpinBox box;
+        box.setFont(pane.spinBox->font());
+        box.setLocale(pane.spinBox->locale());
+        box.setDecimals(pane.spinBox->decimals());
+        box.setRange(pane.spinBox->minimum(), pane.spinBox->maximum());
+        return std::make_pair(box.sizeHint(), box.minimumSizeHint());
+    };
+    _AnalogPane pane;
+    for (const std::int32_t code : {1, 2, 7, 1, 0}) {
+        pane.ConfigureForType(FindDataType(code));
+        EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+                  plain(pane))
+            << code;
+    }
+    QFont larger = pane.spinBox->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    pane.spinBox->setFont(larger);
+    EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+              plain(pane));
+    pane.spinBox->setLocale(QLocale(QLocale::German));
+    EXPECT_EQ(std::make_pair(pane.spinBox->sizeHint(), pane.spinBox->minimumSizeHint()),
+              plain(pane));
 }
 
 // ---- the bit-array pane ----

@@ -1,5 +1,5 @@
 // The page's release assertion: a type code without a pane is reported as the
-// machine's setting says, and the page goes on showing what it showed.
+// machine's setting says, and the page goes on, showing the stored text.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -38,8 +38,8 @@ class PageReleaseAssertTest : public qv::test::PageTest {
         ASSERT_EQ(ShownPane(), qv::variable::dialog::kBooleanPane);
         Give(qv::test::kTypeWithoutEditor, "99");
         Load();
-        EXPECT_EQ(ShownPane(), qv::variable::dialog::kBooleanPane);
-        EXPECT_EQ(Shown(), QVariant(QStringLiteral("True")));
+        EXPECT_EQ(ShownPane(), qv::variable::dialog::kStringPane);
+        EXPECT_EQ(Shown(), QVariant(QStringLiteral("99")));
     }
 
     qv::test::ScratchFolder folder;
@@ -50,7 +50,7 @@ class PageReleaseAssertTest : public qv::test::PageTest {
 };
 
 // Once per load: storing the variable afterwards raises nothing more.
-TEST_F(PageReleaseAssertTest, ModeOneShowsTheSiteInABoxAndKeepsThePane) {
+TEST_F(PageReleaseAssertTest, ModeOneShowsTheSiteInABox) {
     settings->SetDword(u"ShowReleaseAsserts", 1);
     emu::ScopedMessageBoxCapture boxes;
     LoadUnsupportedType();

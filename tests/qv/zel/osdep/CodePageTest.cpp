@@ -193,20 +193,41 @@ TEST(SingleBytePageTest, EveryByteDecodesAndComesBack) {
     }
 }
 
-// A character beyond ASCII at every place in and between runs of ASCII, in
-// both directions.
+// A character beyond ASCII at every place in and between runs of ASCII longer
+// than the blocks the pages convert at a time, in both directions: in 1252
+// one the table gives and one that is its own number; in US-ASCII the high
+// bit dropped on the way in; characters the page lacks get a best fit or the
+// default.
 TEST(SingleBytePageTest, ACharacterAmongASCIIKeepsItsPlace) {
-    const std::string ascii = "abcdefghijklmnopqrst";
+    const std::string ascii(70, 'a');
     const std::u16string wideAscii(ascii.begin(), ascii.end());
+    const struct {
+        const char* encoding;
+        char narrow;
+        char16_t wide;
+        bool bothWays;
+    } cases[] = {
+        {"", '\x80', u'\u20AC', true},       {"", '\xE9', u'\u00E9', true},
+        {"", '\x81', u'\u0081', true},       {"", 'A', u'\u0100', false},
+        {"", '?', u'\u4E00', false},         {"US-ASCII", 'e', u'\u00E9', false},
+        {"US-ASCII", '?', u'\u20AC', false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= ascii.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << c.encoding << " U+" << std::hex
+                                            << static_cast<unsigned>(c.wide) << " at " << at);
+            const std::string narrow = ascii.substr(0, at) + c.narrow + ascii.substr(at);
+            const std::u16string wide = wideAscii.substr(0, at) + c.wide + wideAscii.substr(at);
+            EXPECT_EQ(ToAnsi(wide, c.encoding), narrow);
+            if (c.bothWays) {
+                EXPECT_EQ(ToWide(narrow, c.encoding), wide);
+            }
+        }
+    }
     for (std::size_t at = 0; at <= ascii.size(); ++at) {
-        SCOPED_TRACE(at);
-        const std::string narrow = ascii.substr(0, at) + "\x80" + ascii.substr(at);
-        const std::u16string wide = wideAscii.substr(0, at) + u"\u20AC" + wideAscii.substr(at);
-        EXPECT_EQ(ToWide(narrow, ""), wide);
-        EXPECT_EQ(ToAnsi(wide, ""), narrow);
-        // The high bit dropped.
-        const std::u16string stripped = wideAscii.substr(0, at) + u'\0' + wideAscii.substr(at);
-        EXPECT_EQ(ToWide(narrow, "US-ASCII"), stripped);
+        const std::string narrow = ascii.substr(0, at) + "\xE9" + ascii.substr(at);
+        const std::u16string stripped = wideAscii.substr(0, at) + u'i' + wideAscii.substr(at);
+        EXPECT_EQ(ToWide(narrow, "US-ASCII"), stripped) << at;
     }
 }
 

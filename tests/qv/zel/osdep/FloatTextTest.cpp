@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <ios>
@@ -7,6 +8,8 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/Exceptions.h"
@@ -216,6 +219,93 @@ TEST(FloatToStringTest, AFailedWriteFailsAtLine110) {
     EXPECT_THROWS_AT(UnableToConvert, FloatToString(1.5, nullptr, FloatNotation::Fixed, 6),
                      kWriteSite, 110);
     EXPECT_EQ(Text(FloatToString(1.5, "C", FloatNotation::Fixed, 6)), "1.500000");
+}
+
+// The classic locale's numbers go without a stream where the result is the
+// same; a stream of that locale says what it must be: ties of the rounding,
+// the largest and smallest values, every precision up to the digits of a
+// double, and plain decimals read to the last of their 15 digits.
+TEST(FloatTextTest, TheClassicLocaleWritesAndReadsAsItsStream) {
+    const double values[] = {0.125,
+                             2.5,
+                             0.5,
+                             1.5,
+                             -0.0,
+                             1e-7,
+                             0.1,
+                             5e-324,
+                             1.7976931348623157e308,
+                             -123456.789,
+                             9.999999999999999e22};
+    for (const bool scientific : {false, true}) {
+        for (const double value : values) {
+            for (const std::int64_t precision : {0, 1, 2, 6, 17, 400, 1074}) {
+                std::ostringstream stream;
+                stream.imbue(std::locale::classic());
+                stream.setf(scientific ? std::ios_base::scientific : std::ios_base::fixed,
+                            std::ios_base::floatfield);
+                stream.precision(precision);
+                stream << value;
+                ASSERT_EQ(Text(FloatToString(value, "C", scientific, precision)), stream.str())
+                    << value << (scientific ? " scientific " : " fixed ") << precision;
+            }
+        }
+    }
+    const char* const texts[] = {"0",
+                                 "-0",
+                                 "12",
+                                 "-12.5",
+                                 "0.000000000000001",
+                                 "999999999999999",
+                                 "0.3",
+                                 "1.000000",
+                                 "123456.7890123",
+                                 "9007199254740993",
+                                 "1.",
+                                 "-",
+                                 "-.5",
+                                 "1.5.5",
+                                 "00012"};
+    for (const char* text : texts) {
+        std::istringstream stream{std::string(text)};
+        stream.imbue(std::locale::classic());
+        double expected = 0.0;
+        stream >> expected;
+        if (stream.fail()) {
+            EXPECT_THROW(StringToFloat(DllString(text), "C"), UnableToConvert) << text;
+            continue;
+        }
+        const double read = StringToFloat(DllString(text), "C");
+        EXPECT_EQ(read, expected) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    }
+}
+
+// The stream that conversions keep for reuse serves one call at a time;
+// calls on other threads at the same time make their own, and every text is
+// its own value's, under the locale it asked for.
+TEST(FloatTextTest, ConversionsOnSeveralThreadsAtOnceKeepTheirOwnTexts) {
+    const ScopedGlobalLocale comma(ClassicWith<qv::test::DecimalComma>());
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 300; ++i) {
+                const double value = t * 1000 + i + 0.5;
+                const std::string digits = std::to_string(t * 1000 + i);
+                const DllString local = FloatToString(value, nullptr, false, 1);
+                const DllString classic = FloatToString(value, "C", true, 10);
+                if (Text(local) != digits + ",5" || StringToFloat(local, nullptr) != value ||
+                    StringToFloat(classic, "C") != value) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(FloatTextTest, StoredTextsReadBack) {

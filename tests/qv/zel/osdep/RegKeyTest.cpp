@@ -254,6 +254,22 @@ TEST_F(RegKeyTest, EachSelectorOpensItsHiveAndView) {
     }
 }
 
+// The same opening without a throw where the key cannot be opened; a failed
+// connection still throws.
+TEST_F(RegKeyTest, OpenIfPresentGivesNullForAKeyThatCannotBeOpened) {
+    scratch.SetDword(u"ShowReleaseAsserts", 2);
+    const auto key = RegKey::OpenIfPresent(RegKey::LocalMachine, kSubkey, true, false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->ReadDword(u"ShowReleaseAsserts"), 2U);
+    EXPECT_EQ(RegKey::OpenIfPresent(RegKey::LocalMachine, u"QvRegKeyTest\\Missing", true, false),
+              nullptr);
+    EXPECT_EQ(RegKey::OpenIfPresent(6, kSubkey, true, false), nullptr);
+    EXPECT_THROWS_AT(WinError,
+                     RegKey::OpenIfPresent(RegKey::LocalMachine, kSubkey, true, false, nullptr,
+                                           u"\\\\QV-NO-SUCH-COMPUTER"),
+                     kSite, 159);
+}
+
 TEST_F(RegKeyTest, AnUnreachableComputerFailsAtLine159) {
     const char16_t* machine = u"\\\\QV-NO-SUCH-COMPUTER";
     EXPECT_THROWS_AT(

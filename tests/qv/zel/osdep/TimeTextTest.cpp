@@ -258,6 +258,13 @@ TEST(AbsTimeToString, TheTextMustFitTheBuffer) {
     const std::u16string tooLong(512, u'a');
     EXPECT_EQ(Print(kSample, fits.c_str(), u"", 0, Zone::Universal), fits);
     EXPECT_EQ(Print(kSample, tooLong.c_str(), u"", 0, Zone::Universal), u"");
+    // A format longer than the text it gives.
+    std::u16string percents;
+    for (int i = 0; i < 300; ++i) {
+        percents += u"%%";
+    }
+    EXPECT_EQ(Print(kSample, percents.c_str(), u"%S", 2, Zone::Universal),
+              std::u16string(300, u'%') + Print(kSample, u"", u" %S", 2, Zone::Universal));
     EXPECT_EQ(Print(kSample, u"%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c%#c", u"", 0,
                     Zone::Universal),
               u"");
