@@ -181,6 +181,11 @@ void FailDescriptorCall(DescriptorCall kind, std::uint64_t n, int error, bool st
 // on, so that the n-th call has done all it does. 0 cancels.
 void StopProcessAfterDescriptorCall(DescriptorCall kind, std::uint64_t n);
 
+// Makes every later call of that kind wait `ms` milliseconds before it does
+// anything, so that other processes act in the moment before it (a resize's
+// move, say). 0 cancels.
+void DelayDescriptorCalls(DescriptorCall kind, std::uint32_t ms);
+
 // A full disk: from now on writes put `bytes` more bytes in all, then fail
 // with ENOSPC; the write that reaches the limit puts in the part that fits.
 // kNoDiskLimit cancels.

@@ -36,6 +36,7 @@ struct CallFailure {
     std::atomic<bool> sticky{false};
     std::atomic<int> error{0};
     std::atomic<std::uint64_t> stopAfter{0};  // the call after which the process stops; 0: none
+    std::atomic<std::uint32_t> delayMs{0};    // how long each call waits first
 };
 
 constexpr int kCallKinds = 6;
@@ -364,6 +365,12 @@ bool InjectedDescriptorFailure(DescriptorCall kind, int& error) {
         }
     }
     CallFailure& f = FailureOf(kind);
+    if (const std::uint32_t delay = f.delayMs.load(std::memory_order_relaxed); delay != 0) {
+        const struct timespec pause {
+            static_cast<time_t>(delay / 1000), static_cast<long>(delay % 1000) * 1000000L
+        };
+        ::nanosleep(&pause, nullptr);
+    }
     const std::uint64_t call = f.calls.fetch_add(1, std::memory_order_relaxed) + 1;
     const std::uint64_t at = f.failAt.load(std::memory_order_acquire);
     if (at == 0 || call < at || (call > at && !f.sticky.load(std::memory_order_relaxed))) {
@@ -377,6 +384,10 @@ void StopProcessAfterDescriptorCall(DescriptorCall kind, std::uint64_t n) {
     CallFailure& f = FailureOf(kind);
     f.stopAfter.store(n == 0 ? 0 : f.calls.load(std::memory_order_relaxed) + n,
                       std::memory_order_release);
+}
+
+void DelayDescriptorCalls(DescriptorCall kind, std::uint32_t ms) {
+    FailureOf(kind).delayMs.store(ms, std::memory_order_relaxed);
 }
 
 void FailWritesAfterBytes(std::uint64_t bytes) {

@@ -122,6 +122,20 @@ Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t cap
     return markers;
 }
 
+Markers MakeReplacedMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity) {
+    Markers markers = MakeMarkers(inUse, newest, capacity);
+    char* field = markers.data() + 2 * kMarkerLength + kMarkerDigitsOffset;
+    // At most five digits: a blank before them leaves them within the field.
+    std::memmove(field + 1, field, kMarkerDigitsLength - 1);
+    field[0] = ' ';
+    return markers;
+}
+
+bool MarksReplacement(const char* head) {
+    const char* field = head + 2 * kMarkerLength + kMarkerDigitsOffset;
+    return field[0] == ' ' && field[1] >= '0' && field[1] <= '9';
+}
+
 Counters ParseMarkers(const char* head) {
     std::int64_t values[kMarkerCount] = {};
     for (std::size_t i = 0; i < kMarkerCount; ++i) {

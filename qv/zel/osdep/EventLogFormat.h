@@ -194,6 +194,13 @@ using Markers = std::array<char, kMarkersLength>;
 // Each marker holds its value's decimal digits from byte 4 of a blank marker.
 Markers MakeMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity);
 
+// The markers a resize leaves on the old file while it puts the new one in
+// its place: MakeMarkers' with the capacity's digits one byte further on, the
+// same numbers to every reader, in a form no append or opening leaves.
+Markers MakeReplacedMarkers(std::uint32_t inUse, std::uint32_t newest, std::uint32_t capacity);
+// Whether `head` (at least kMarkersLength bytes) holds markers of that form.
+bool MarksReplacement(const char* head);
+
 // The counters the markers hold, as they are read: they may not fit a ring.
 struct Counters {
     std::int64_t inUse = 0;

@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "platform/CRuntime.h"
+#include "platform/Error.h"
 #include "platform/File.h"
+#include "platform/Thread.h"
 #include "qv/zel/osdep/AbsTimeToString.h"
 #include "qv/zel/osdep/EventLogFormat.h"
 #include "qv/zel/osdep/Handle.h"
@@ -36,6 +38,9 @@ constexpr std::uint32_t kLockPatienceMs = 1000;
 // event.
 constexpr std::uint32_t kSlowLockMs = 50;
 constexpr std::uint32_t kBriefLockPatienceMs = 4;
+// While another process's resize puts its new file in place, an opening
+// looks again after this pause, within the same patience.
+constexpr std::uint32_t kResizePauseMs = 1;
 // A file refused (another process's sharing, a second name, a link) is tried
 // again at an event this long after the refusal at the earliest.
 constexpr auto kRefusedRetryPause = std::chrono::seconds(1);
@@ -121,6 +126,29 @@ bool FillUp(BinaryFile& file, std::uint32_t capacity, std::uint64_t from) {
     }
     return WriteAll(file, layout::kFooter.data() + (from - footerAt),
                     static_cast<std::size_t>(layout::FileLength(capacity) - from));
+}
+
+// Marks the old file, under its lock, for the moment between letting it go
+// and putting the new one in its place: the capacity marker moved by a blank
+// (MakeReplacedMarkers), or, on a file that holds no log, a length no log
+// has. A writer that takes the lock meanwhile finds the mark, and the new
+// file held beside it, and writes nothing into a file about to go (Settle).
+// A resize stopped there leaves a file that every reader reads as before and
+// the next opening puts right.
+bool MarkAsReplaced(BinaryFile& file, bool holdsLog, std::uint32_t inUse, std::uint32_t newest,
+                    std::uint32_t capacity) {
+    if (holdsLog) {
+        return WriteMarkers(file, layout::MakeReplacedMarkers(inUse, newest, capacity));
+    }
+    const std::int32_t length = file.Seek(0, SEEK_END);
+    if (length < 0) {
+        return false;
+    }
+    std::uint64_t marked = static_cast<std::uint64_t>(length) + 1;
+    if (layout::CapacityOfLength(marked)) {
+        ++marked;  // rows are longer than two bytes
+    }
+    return file.SetLength(static_cast<std::int64_t>(marked));
 }
 
 // Unlocks the file when the step ends, however it ends.
@@ -269,7 +297,12 @@ bool InternalEventLog::OpensAgain() const noexcept {
 // the file was still being replaced after four rounds.
 InternalEventLog::Opened InternalEventLog::OpenAndSettle() {
     Replacement replacement = Replacement::Allowed;
-    for (int round = 0; round < 4; ++round) {
+    // A resize puts its new file in place a moment after it marks the old
+    // one: a wait longer than a small share of the patience is one for a
+    // process that is stuck there, or gone.
+    const std::uint32_t resizePatienceMs = std::min(lockPatienceMs, kSlowLockMs);
+    std::uint32_t waited = 0;
+    for (int round = 0; round < 4;) {
         file.Close();
         if (file.TryOpenPlain(path, BinaryFile::Missing::Create, BinaryFile::Existing::Open,
                               &way) != 0) {
@@ -278,7 +311,7 @@ InternalEventLog::Opened InternalEventLog::OpenAndSettle() {
         if (!LockOpenedFile()) {
             return Opened::Failed;
         }
-        if (round == 0) {
+        if (round == 0 && waited == 0) {
             RemoveLeftovers();
         }
         switch (Settle(replacement)) {
@@ -286,15 +319,45 @@ InternalEventLog::Opened InternalEventLog::OpenAndSettle() {
                 file.Unlock();
                 return Opened::Settled;
             case Settled::Replaced:
+                ++round;
                 continue;
             case Settled::NotReplaced:
                 replacement = Replacement::InPlaceOnly;
+                ++round;
+                continue;
+            case Settled::Resizing:
+                // Let go at once: Windows puts no file in place of one that
+                // is open.
+                file.Close();
+                if (!PauseForResize(resizePatienceMs, waited)) {
+                    return Opened::Busy;
+                }
                 continue;
             case Settled::Failed:
                 return Opened::Failed;
         }
     }
     return Opened::Failed;
+}
+
+// Waits a moment for another process's resize, at most `allowedMs` in all
+// (`waitedMs` so far), out of what is left of the event's patience. A wait
+// that runs out makes the next events wait only briefly, as a slow lock
+// does. False when the time is spent.
+bool InternalEventLog::PauseForResize(std::uint32_t allowedMs, std::uint32_t& waitedMs) {
+    if (waitedMs >= allowedMs || lockBudgetMs < kResizePauseMs) {
+        lockPatienceMs = kBriefLockPatienceMs;
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    platform::Sleep(kResizePauseMs);
+    const auto paused = static_cast<std::uint32_t>(std::max<std::int64_t>(
+        kResizePauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count()));
+    waitedMs += paused;
+    lockBudgetMs -= std::min(paused, lockBudgetMs);
+    return true;
 }
 
 // Locks the file just opened, and makes sure it is still the log at its
@@ -315,11 +378,12 @@ bool InternalEventLog::LockOpenedFile() {
 // say) left beside the log, which no later resize would take as its own. Run
 // under the log's lock; a file that a resize under way holds cannot be opened
 // for deleting, and stays. What fails is left as it is: the log goes on.
-void InternalEventLog::RemoveLeftovers() {
+// Whether a file of that name stays because another process holds it.
+bool InternalEventLog::RemoveLeftovers() {
     const auto slash = static_cast<std::uint32_t>(
         path.Size() - LastName(std::u16string_view(path.Text(), path.Size())).size());
     if (slash == 0) {
-        return;
+        return false;
     }
     const DllWString folder(path, 0, slash);
     const DllWString logName(path, slash, path.Size() - slash);
@@ -328,7 +392,7 @@ void InternalEventLog::RemoveLeftovers() {
     platform::WIN32_FIND_DATAW entry{};
     FindHandle search(platform::FindFirstFileW(pattern.Text(), &entry));
     if (!search.IsOpen()) {
-        return;
+        return false;
     }
     std::vector<DllWString> found;
     do {
@@ -340,9 +404,14 @@ void InternalEventLog::RemoveLeftovers() {
         }
     } while (platform::FindNextFileW(search.Get(), &entry));
     search.Close();
+    bool held = false;
     for (const DllWString& leftover : found) {
-        BinaryFile::DeleteUnheld(leftover, &way);
+        if (!BinaryFile::DeleteUnheld(leftover, &way) &&
+            platform::GetLastError() == platform::ERROR_SHARING_VIOLATION) {
+            held = true;
+        }
     }
+    return held;
 }
 
 // Waits what is left of the event's patience at most, and only briefly while
@@ -373,6 +442,13 @@ InternalEventLog::Settled InternalEventLog::Settle(Replacement replacement) {
     const bool hasHead = bytes >= layout::kRowsOffset;
     if (hasHead && !ReadAt(file, 0, head, sizeof head)) {
         return Settled::Failed;
+    }
+    // A resize's mark (MarkAsReplaced), or what may be one, with a new file
+    // held beside it: another process is putting that file in this one's
+    // place, and a row written here now would go with this file.
+    if (((hasHead && layout::MarksReplacement(head)) || !layout::CapacityOfLength(bytes)) &&
+        RemoveLeftovers()) {
+        return Settled::Resizing;
     }
     // Bytes lost or added at the end: the file is cut back or filled up to
     // the rows it shows, keeping those it has.
@@ -584,6 +660,10 @@ InternalEventLog::Settled InternalEventLog::Replace(const std::vector<char>& row
     bool built = fresh.IsOpen() && WriteLog(fresh, wantedCapacity, rows, keep, kind);
     const bool created = fresh.IsOpen();
     const bool written = built;
+    if (built &&
+        !MarkAsReplaced(file, kind == NewFile::Resized, rowsInUse, newestRow, rowCapacity)) {
+        built = false;
+    }
     // Windows replaces no file that is open, this log's own included.
     file.Close();
     // Windows lets no one rename the file while it is open here; a system
@@ -620,8 +700,16 @@ bool InternalEventLog::LogEvent(const AbsTime& time, std::uint32_t priority, con
         }
         EventTimeText::Buffer text;
         const std::size_t length = timeText.Print(time, text);
-        return AppendRow(std::string_view(text.data(), length), priority, module, line,
-                         description);
+        const std::string_view when(text.data(), length);
+        resizeMet = false;
+        if (AppendRow(when, priority, module, line, description)) {
+            return true;
+        }
+        if (!resizeMet) {
+            return false;
+        }
+        OpenFile();
+        return IsOpen() && AppendRow(when, priority, module, line, description);
     } catch (const std::exception&) {
         return false;
     }
@@ -665,17 +753,28 @@ bool InternalEventLog::AppendRow(std::string_view time, std::uint32_t priority, 
     if (length < 0) {
         return false;
     }
-    layout::Counters c;  // a file too short for its markers fits none
+    layout::Counters c;   // a file too short for its markers fits none
+    bool marked = false;  // by another process's resize (MarkAsReplaced)
     if (static_cast<std::uint64_t>(length) >= layout::kMarkersLength) {
         char head[layout::kMarkersLength];
         if (!ReadAt(file, 0, head, sizeof head)) {
             return false;
         }
         c = layout::ParseMarkers(head);
+        marked = layout::MarksReplacement(head);
     }
-    if (!layout::Fits(c) || static_cast<std::uint64_t>(length) !=
-                                layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
-        if (Settle(Replacement::InPlaceOnly) != Settled::Yes) {
+    if (!layout::Fits(c) || marked ||
+        static_cast<std::uint64_t>(length) !=
+            layout::FileLength(static_cast<std::uint64_t>(c.capacity))) {
+        const Settled settled = Settle(Replacement::InPlaceOnly);
+        if (settled == Settled::Resizing) {
+            // The event goes to the new file, opened again at once.
+            file.Close();
+            retryOpen = true;
+            resizeMet = true;
+            return false;
+        }
+        if (settled != Settled::Yes) {
             return false;
         }
         c = {rowsInUse, newestRow, rowCapacity};

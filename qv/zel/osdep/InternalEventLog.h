@@ -63,7 +63,8 @@ class InternalEventLog {
 
   private:
     enum class Opened { Settled, Refused, Busy, Failed };
-    enum class Settled { Yes, Replaced, NotReplaced, Failed };
+    // Resizing: another process is putting a new file in this one's place.
+    enum class Settled { Yes, Replaced, NotReplaced, Resizing, Failed };
     // Whether settling may put a new file in the old one's place, or writes
     // only in place (under an append's lock, or when a replacement failed).
     enum class Replacement { Allowed, InPlaceOnly };
@@ -75,7 +76,8 @@ class InternalEventLog {
     Opened OpenAndSettle();
     bool LockOpenedFile();
     bool TakeLock();
-    void RemoveLeftovers();
+    bool PauseForResize(std::uint32_t allowedMs, std::uint32_t& waitedMs);
+    bool RemoveLeftovers();
     bool MayOpenAgainNow() const;
     Settled Settle(Replacement replacement);
     bool LooksIntact(std::uint32_t capacity, const char* head);
@@ -104,6 +106,7 @@ class InternalEventLog {
     std::uint32_t lockPatienceMs;  // how long a step waits for the lock
     std::uint32_t lockBudgetMs;    // what is left of this event's patience
     bool carryBudget = true;       // the first event goes on with the opening's
+    bool resizeMet = false;        // an append found another process's resize
     EventTimeText timeText;        // the user's pictures, resolved once
 };
 

@@ -10,8 +10,11 @@
 //       own folders below the common application-data folder; the rest is
 //       given. With --pauses, before event I (and J...) makes the file
 //       PREFIX.ready<K> (K counts the pauses from 1) and waits for
-//       PREFIX.go<K>, as --pause below does. Exits 0 when the log was open and every event
-//       went in.
+//       PREFIX.go<K>, as --pause below does. With --slow-moves MS (Linux: the
+//       emulated platform's hook), every move of a file by its handle waits
+//       MS milliseconds first, so that other processes act in the moment
+//       before a resize's new file takes the log's place. Exits 0 when the
+//       log was open and every event went in.
 //   qv_eventlog_writer share-read PATH READY UNTIL
 //       opens the file for reading, sharing it only for reading, as any user
 //       may; makes the file READY, holds the file until the file UNTIL is
@@ -58,6 +61,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include "platform/emulated/Hooks.h"
+#endif
 
 #include "qv/zel/DllString.h"
 #include "qv/zel/osdep/AbsTime.h"
@@ -374,6 +381,16 @@ int main(int argc, char** argv) {
                 acks = true;
             } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc) {
                 way = std::atoi(argv[++i]);
+            } else if (std::strcmp(argv[i], "--slow-moves") == 0 && i + 1 < argc) {
+                const auto ms = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+#ifndef _WIN32
+                qv::platform::emulated::DelayDescriptorCalls(
+                    qv::platform::emulated::DescriptorCall::Replace, ms);
+#else
+                static_cast<void>(ms);
+                std::fprintf(stderr, "--slow-moves needs the emulated platform\n");
+                return 2;
+#endif
             } else if (std::strcmp(argv[i], "--pauses") == 0 && i + 2 < argc) {
                 pausePrefix = argv[++i];
                 for (char* at = argv[++i]; *at != '\0';) {
@@ -405,6 +422,7 @@ int main(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: %s append PATH ROWS COUNT NAME [--acks] [--way N] [--pauses PREFIX I,...]\n"
+        "          [--slow-moves MS]\n"
         "       %s share-read PATH READY UNTIL\n"
         "       %s release-assert FOLDER MESSAGE\n"
         "       %s check PATH ROWS COUNT NAME...\n"

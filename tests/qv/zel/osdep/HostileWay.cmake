@@ -10,6 +10,10 @@
 #             planted-new: links planted in a loop at every name a resize
 #               writes beside the log (its own moved away), while writers
 #               append; every acknowledged row must be in the log
+#             slow-moves: the writers of planted-new, no links planted, every
+#               resize's move held back by 20 ms (Linux: the emulated
+#               platform's hook), so that other writers open, append and end
+#               in the moment before a new file takes the log's place
 file(REMOVE_RECURSE "${FOLDER}")
 set(outside "${FOLDER}/outside")
 set(logs "${FOLDER}/base/Quorvane/ZEL/Error Logs")
@@ -53,7 +57,11 @@ endfunction()
 # The command line of one writer for sh, its acknowledgements into a file.
 function(writer_command out rows count name)
   string(REPLACE ";" " " run "${EMULATOR} '${WRITER}'")
-  set(${out} "${run} append 'Z:${log}' ${rows} ${count} ${name} --acks --way 3 > '${FOLDER}/${name}.acks' 2>/dev/null"
+  set(options "")
+  if(CASE STREQUAL "slow-moves")
+    set(options " --slow-moves 20")
+  endif()
+  set(${out} "${run} append 'Z:${log}' ${rows} ${count} ${name} --acks --way 3${options} > '${FOLDER}/${name}.acks' 2>/dev/null"
       PARENT_SCOPE)
 endfunction()
 
@@ -102,7 +110,7 @@ elseif(CASE STREQUAL "swap-during-resize")
     endif()
     expect_outside_untouched()
   endforeach()
-elseif(CASE STREQUAL "planted-new")
+elseif(CASE STREQUAL "planted-new" OR CASE STREQUAL "slow-moves")
   file(MAKE_DIRECTORY "${logs}")
   set(taken "${FOLDER}/taken")
   file(MAKE_DIRECTORY "${taken}")
@@ -122,6 +130,9 @@ elseif(CASE STREQUAL "planted-new")
     }
     print "$n\n";']=])
   string(APPEND plant " '${logs}' '${taken}' '${outside}/log.html' '${FOLDER}/planting' > '${FOLDER}/intercepted'")
+  if(CASE STREQUAL "slow-moves")
+    set(plant "echo 0 > '${FOLDER}/intercepted'")
+  endif()
   set(writers "")
   set(acks "")
   foreach(p 1 2 3 4)

@@ -667,6 +667,57 @@ TEST_F(InternalEventLogTest, AnOpeningRemovesTheNewFilesThatStoppedResizesLeft) 
     EXPECT_EQ(ReadLog(log).Description(2), "event 2");
 }
 
+// Another process's resize caught between letting the old file go and moving
+// its new file in: the old file carries the resize's mark (its capacity's
+// digits moved by a blank) and the new file is held beside it. No row goes
+// into the old file, which the move takes away with every row in it: a log
+// that held the file lets it go, so that the move can be made, and a log
+// opened meanwhile writes nothing. Once the new file is in place, both
+// append to it. A resize stopped there for good leaves a mark that the next
+// event mends, keeping every row.
+TEST_F(InternalEventLogTest, AFileAnotherProcessIsReplacingTakesNoRow) {
+    Fill(3, 2);
+    const std::string before = ReadBytes(Path());
+    std::string marked = before;
+    marked.replace(2 * 18 + 4, 10, " 3        ");
+    const DllWString fresh((Path() + u".0123456789abcdef.new").c_str());
+    const std::string e2 = EventRow(kOrdinaryPrefix, "event 2");
+    {
+        InternalEventLog holder = Open(3);
+        WriteBytes(Path(), marked);
+        BinaryFile replacement;
+        ASSERT_EQ(replacement.TryOpenPlain(fresh, BinaryFile::Missing::Create,
+                                           BinaryFile::Existing::Fail),
+                  0);
+        ASSERT_EQ(replacement.Write(before.data(), before.size()),
+                  static_cast<std::int32_t>(before.size()));
+        EXPECT_FALSE(Log(holder, "event 3"));
+        InternalEventLog starting = Open(3);
+        EXPECT_FALSE(Log(starting, "event 3"));
+        EXPECT_EQ(ReadBytes(Path()), marked);
+        ASSERT_TRUE(replacement.MoveTo(DllWString(Path().c_str())))
+            << "the old file is still held open";
+        replacement.Close();
+        EXPECT_TRUE(Log(holder, "event 3"));
+        EXPECT_TRUE(Log(starting, "event 4"));
+    }
+    const std::string e3 = EventRow(kOrdinaryPrefix, "event 3");
+    EXPECT_EQ(ReadBytes(Path()), File(3, 1, 3, {EventRow(kNewestPrefix, "event 4"), e2, e3}));
+
+    marked = ReadBytes(Path());
+    marked.replace(2 * 18 + 4, 10, " 3        ");
+    WriteBytes(Path(), marked);
+    WriteBytes(std::u16string(fresh.Text(), fresh.Size()), "let go by a resize that stopped");
+    {
+        InternalEventLog next = Open(3);
+        EXPECT_TRUE(Log(next, "event 5"));
+    }
+    EXPECT_EQ(ReadBytes(Path()),
+              File(3, 2, 3,
+                   {EventRow(kOrdinaryPrefix, "event 4"), EventRow(kNewestPrefix, "event 5"), e3}));
+    EXPECT_EQ(ReplacementsBeside(Path()), std::vector<std::string>{});
+}
+
 // Two logs on one file, as two processes of one program have them: each
 // appends after the file's newest row, whatever its own capacity. A file that
 // another opener holds is not replaced, so a log asking for another capacity
