@@ -2,8 +2,10 @@
 # starts Wine once per executable rather than once per test case.
 
 # qv_add_test(NAME SOURCES... [LIBS ...] [LABELS ...] [MODULE target]
-#             [ENVIRONMENT VAR=value...] [LINUX_ONLY])
+#             [ENVIRONMENT VAR=value...] [LINUX_ONLY] [MACHINE_SETTINGS])
 #   LINUX_ONLY marks tests that use the emulated platform's hooks.
+#   MACHINE_SETTINGS marks tests that use the machine's release-assertion
+#   settings or its common application-data folder (qv_machine_settings).
 #   MODULE names the page module the test loads at run time: it is built
 #   first, and its path is the definition QV_PAGE_MODULE_PATH.
 #   ENVIRONMENT is set in the test's environment after what every test gets
@@ -15,7 +17,7 @@
 #   build and run one group alone (the tsan preset: label concurrency, for
 #   programs that run code from several threads).
 function(qv_add_test name)
-  cmake_parse_arguments(T "LINUX_ONLY" "MODULE" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "LINUX_ONLY;MACHINE_SETTINGS" "MODULE" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(T_LINUX_ONLY AND WIN32)
     return()
   endif()
@@ -31,10 +33,14 @@ function(qv_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   qv_test_environment(${name})
+  if(T_MACHINE_SETTINGS)
+    qv_machine_settings(${name})
+  endif()
   if(T_ENVIRONMENT)
     qv_wine_names(T_ENVIRONMENT)
     qv_environment_changes(changes ${T_ENVIRONMENT})
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${changes}")
+    qv_wine_locale(${name} ${T_ENVIRONMENT})
   endif()
   foreach(label IN LISTS T_LABELS)
     set_property(TEST ${name} APPEND PROPERTY LABELS ${label})
@@ -70,6 +76,20 @@ function(qv_test_environment)
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qv_wine)
     endif()
   endforeach()
+endfunction()
+
+# qv_machine_settings(TEST...)
+#   Marks tests that set, or act on, what every program of the machine shares:
+#   the installer's setting of the common application-data folder and the
+#   release-assertion settings (HKEY_LOCAL_MACHINE\Software\Quorvane\Common),
+#   and the system's common application-data folder. A Windows machine, and so
+#   the one Wine prefix of the tests, has one registry and one drive C: for all
+#   of them: such tests run one at a time, beside every other test. On Linux
+#   each program has a registry and a drive C: of its own, and they run freely.
+function(qv_machine_settings)
+  if(WIN32)
+    set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK qv_machine_settings)
+  endif()
 endfunction()
 
 # qv_environment_changes(OUT_VARIABLE VAR=value...)

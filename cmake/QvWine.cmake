@@ -47,6 +47,7 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
     # Test programs find Qt's DLLs, copied beside the demo host, on the path.
     "WINEPATH=Z:${CMAKE_BINARY_DIR}/bin")
   set(qv_wine_tools ${CMAKE_CROSSCOMPILING_EMULATOR} ${QV_WINESERVER})
+  set(QV_WINE_SESSION ${CMAKE_CURRENT_LIST_DIR}/wine-session)
   add_test(NAME qv_wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine-session start
                                        ${qv_wine_tools} ${CMAKE_BINARY_DIR}/wineboot.log)
   set_tests_properties(qv_wine_prefix PROPERTIES FIXTURES_SETUP qv_wine TIMEOUT 600
@@ -56,6 +57,47 @@ if(BUILD_TESTING AND CMAKE_CROSSCOMPILING)
   set_tests_properties(qv_wine_server_exit PROPERTIES FIXTURES_CLEANUP qv_wine TIMEOUT 120
     ENVIRONMENT "${QV_WINE_ENVIRONMENT}")
 endif()
+
+# qv_wine_locale(TEST VAR=value...)
+#   Wine keeps the user's locale settings in the prefix's registry, and a
+#   program that starts in another locale than the one before it rewrites
+#   them for every program of the prefix: one running meanwhile reads that
+#   locale's date and number formats. Under Wine a test whose settings give
+#   LC_ALL another locale than the tests' own runs in a prefix of that
+#   locale, with a session of its own, which the tests of that locale share.
+#   Elsewhere it does nothing.
+function(qv_wine_locale test)
+  if(NOT (CMAKE_CROSSCOMPILING AND WIN32))
+    return()
+  endif()
+  set(locale "")
+  foreach(setting IN LISTS ARGN)
+    if(setting MATCHES "^LC_ALL=(.*)$")
+      set(locale "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(locale STREQUAL "" OR locale STREQUAL "C.UTF-8")
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${locale}" tag)
+  set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${tag})
+  get_property(made GLOBAL PROPERTY QV_WINE_LOCALES)
+  if(NOT tag IN_LIST made)
+    set_property(GLOBAL APPEND PROPERTY QV_WINE_LOCALES ${tag})
+    set(environment ${QV_WINE_ENVIRONMENT})
+    list(TRANSFORM environment REPLACE "^WINEPREFIX=.*" "WINEPREFIX=${prefix}")
+    list(TRANSFORM environment REPLACE "^LC_ALL=.*" "LC_ALL=${locale}")
+    add_test(NAME qv_wine_prefix_${tag} COMMAND ${QV_WINE_SESSION} start ${qv_wine_tools}
+                                                ${CMAKE_BINARY_DIR}/wineboot-${tag}.log)
+    set_tests_properties(qv_wine_prefix_${tag} PROPERTIES FIXTURES_SETUP qv_wine_${tag}
+      TIMEOUT 600 ENVIRONMENT "${environment}")
+    add_test(NAME qv_wine_server_exit_${tag} COMMAND ${QV_WINE_SESSION} stop ${qv_wine_tools})
+    set_tests_properties(qv_wine_server_exit_${tag} PROPERTIES FIXTURES_CLEANUP qv_wine_${tag}
+      TIMEOUT 120 ENVIRONMENT "${environment}")
+  endif()
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "WINEPREFIX=set:${prefix}")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED qv_wine_${tag})
+endfunction()
 
 # qv_wine_names(LIST_VARIABLE)
 #   Under Wine, renames the VAR=value items of the list whose variable begins
