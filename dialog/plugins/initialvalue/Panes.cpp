@@ -111,6 +111,10 @@ class NumberField : public QDoubleSpinBox {
     // right, to the value it last held.
     void fixup(QString& /*input*/) const override {}
 
+    // Whether the user changed the text since the field last wrote it: the
+    // field's own text of its value needs no reading again.
+    bool Edited() const { return lineEdit()->isModified(); }
+
     // The spin box measures the texts of both ends of its range, which for a
     // double range at eight decimals are numbers of 318 digits: measured once
     // for the process, not again for each field.
@@ -401,7 +405,9 @@ _AnalogPane::_AnalogPane() {
 }
 
 QVariant _AnalogPane::GetValue() {
-    spinBox->interpretText();
+    if (static_cast<const NumberField*>(spinBox)->Edited()) {
+        spinBox->interpretText();
+    }
     return QVariant(spinBox->value());
 }
 
