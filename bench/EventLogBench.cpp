@@ -88,20 +88,29 @@ class BareAppend {
     BareAppend(const BareAppend&) = delete;
     BareAppend& operator=(const BareAppend&) = delete;
 
-    void Append() {
+    void Lock() {
         platform::LockFileEx(
             handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
             0, &at);
-        platform::_lseek(fd, 0, SEEK_SET);
-        benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
-        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
-        platform::_write(fd, layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
+    }
+
+    // The new row in the next slot, the markers, the unlock.
+    void WriteNextRowAndUnlock() {
         newest = layout::NextRow(kSmall, newest);
         platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
         platform::_write(fd, row.data(), row.size());
         platform::_lseek(fd, 0, SEEK_SET);
         platform::_write(fd, markers.data(), markers.size());
         platform::UnlockFileEx(handle, 0, 1, 0, &at);
+    }
+
+    void Append() {
+        Lock();
+        platform::_lseek(fd, 0, SEEK_SET);
+        benchmark::DoNotOptimize(platform::_read(fd, head.data(), head.size()));
+        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
+        platform::_write(fd, layout::kOrdinaryRowPrefix.data(), layout::kRowPrefixLength);
+        WriteNextRowAndUnlock();
     }
 
     // The least a sound append asks of the system: whether the file still
@@ -115,15 +124,8 @@ class BareAppend {
         benchmark::DoNotOptimize(platform::GetFinalPathNameByHandleW(
             handle, finalPath.data(), static_cast<platform::DWORD>(finalPath.size()),
             platform::VOLUME_NAME_DOS));
-        platform::LockFileEx(
-            handle, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-            0, &at);
-        newest = layout::NextRow(kSmall, newest);
-        platform::_lseek(fd, Offset(layout::RowOffset(newest)), SEEK_SET);
-        platform::_write(fd, row.data(), row.size());
-        platform::_lseek(fd, 0, SEEK_SET);
-        platform::_write(fd, markers.data(), markers.size());
-        platform::UnlockFileEx(handle, 0, 1, 0, &at);
+        Lock();
+        WriteNextRowAndUnlock();
     }
 
     // What the time text asks the system each time: the clock, the user's

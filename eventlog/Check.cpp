@@ -138,9 +138,7 @@ std::vector<std::string> CheckLines(const layout::Examination& exam, std::string
 int CheckLog(const std::string& file, std::FILE* out, std::FILE* err) {
     const std::string shown = Shown(file);
     zel::osdep::BinaryFile opened;
-    std::string reason;
-    if (!OpenForReading(opened, PathOfArgument(file), reason)) {
-        std::fprintf(err, "qv-eventlog: %s: %s\n", shown.c_str(), reason.c_str());
+    if (!OpenArgumentForReading(opened, file, err)) {
         return 2;
     }
     FileSource source(opened);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eventlog/ReadAhead.h"
+#include "eventlog/Text.h"
 #include "platform/CRuntime.h"
 #include "platform/Thread.h"
 
@@ -128,6 +129,16 @@ bool OpenForReading(zel::osdep::BinaryFile& file, const zel::DllWString& path,
             reason = std::string("cannot be opened: ") + platform::strerror(*platform::_errno());
             break;
     }
+    return false;
+}
+
+bool OpenArgumentForReading(zel::osdep::BinaryFile& file, const std::string& argument,
+                            std::FILE* err) {
+    std::string reason;
+    if (OpenForReading(file, PathOfArgument(argument), reason)) {
+        return true;
+    }
+    std::fprintf(err, "qv-eventlog: %s: %s\n", Shown(argument).c_str(), reason.c_str());
     return false;
 }
 

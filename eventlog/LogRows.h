@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,11 @@ const char* Describe(Outcome outcome);
 // Opens the file at `path` for reading; false with a reason ("no such
 // file"...) when it is missing or no regular file.
 bool OpenForReading(zel::osdep::BinaryFile& file, const zel::DllWString& path, std::string& reason);
+
+// Opens the file a command-line argument names for reading; false after an
+// error line on `err` that names the argument as shown and the reason.
+bool OpenArgumentForReading(zel::osdep::BinaryFile& file, const std::string& argument,
+                            std::FILE* err);
 
 // A log as its examination found it.
 struct Examined {

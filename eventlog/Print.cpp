@@ -61,9 +61,7 @@ int PrintLog(const std::string& file, const PrintOptions& options, std::FILE* ou
         return 2;
     };
     zel::osdep::BinaryFile opened;
-    std::string reason;
-    if (!OpenForReading(opened, PathOfArgument(file), reason)) {
-        std::fprintf(err, "qv-eventlog: %s: %s\n", shown.c_str(), reason.c_str());
+    if (!OpenArgumentForReading(opened, file, err)) {
         return 2;
     }
     FileSource source(opened);
